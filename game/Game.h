@@ -1,0 +1,16 @@
+#pragma once
+// Quorvo Space's hooks into the engine.
+
+#include "core/GameHooks.h"
+
+namespace Game {
+
+void initResources();
+void initLogic();
+void update(const double& dt);
+void render();
+
+/// The four hooks above, ready for the engine.
+Engine::GameHooks hooks();
+
+} // namespace Game

@@ -1,0 +1,79 @@
+#include "core/EngineCore.h"
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "core/Flags.h"
+#include "core/platform/Console.h"
+#include "ecs/Scene.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <iostream>
+
+namespace Engine {
+
+namespace {
+// The one engine of the process, alive from init until the end of run.
+std::unique_ptr<epriv::EngineCore> engineStorage;
+} // namespace
+
+void init(const GameHooks& hooks, const epriv::RunOptions& options) {
+    engineStorage = std::make_unique<epriv::EngineCore>(hooks, options);
+    epriv::EngineCore& core = *engineStorage;
+
+    EngineWindow& window = core.resourceManager.createWindow("Quorvo Space");
+    core.physicsManager->setup();
+    core.eventManager.setMousePosition(512.0f, 384.0f);
+
+    if (core.hooks.initResources) core.hooks.initResources();
+    window.setIcon(assetPathPrefix + "data/Textures/icon.png");
+    core.threadManager.waitForAll();
+    if (core.hooks.initLogic) core.hooks.initLogic();
+
+    if (core.resourceManager.scenes().empty()) {
+        new Scene("Default"); // enters itself in the scene list, which owns it
+        if (core.resourceManager.getCurrentScene() == nullptr) core.resourceManager.setCurrentScene("Default");
+    }
+}
+
+void run() {
+    engineStorage->runLoop();
+    engineStorage.reset();
+}
+
+void stop() {
+    if (epriv::Core::engine) epriv::Core::engine->stopRequested = true;
+}
+
+void pause(bool isPaused) {
+    if (!epriv::Core::engine) return;
+    epriv::Core::engine->paused = isPaused;
+    epriv::Core::engine->physicsManager->pause(isPaused);
+}
+
+bool paused() { return epriv::Core::engine && epriv::Core::engine->paused; }
+
+int main(int argc, const char* const* argv, const GameHooks& hooks) {
+    try {
+        const epriv::RunOptions options = epriv::RunOptions::parse(argc, argv);
+        std::srand(options.seed ? *options.seed : static_cast<unsigned>(std::time(nullptr)));
+
+        if (epriv::platform::Console::acquire()) epriv::platform::Console::reopenStandardStreams();
+        const epriv::FlagSet flags = epriv::buildFlagSet(argc, argv);
+        if (flags.count("console") == 0) epriv::platform::Console::hide();
+
+        init(hooks, options);
+        run();
+        return 0;
+    } catch (const epriv::UsageError& e) {
+        engineStorage.reset();
+        std::cerr << "quorvo-space: " << e.what() << std::endl;
+        return 2;
+    } catch (const std::exception& e) {
+        engineStorage.reset();
+        std::cerr << "quorvo-space: fatal error: " << e.what() << std::endl;
+        return 1;
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,122 @@
+#include "core/EngineCore.h"
+
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "ecs/Scene.h"
+#include "render/Renderer.h"
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <iostream>
+
+namespace Engine::epriv {
+
+EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned width, unsigned height)
+    : physicsManager(std::make_unique<PhysicsManager>()),
+      soundManager(std::make_unique<SoundManager>()),
+      renderManager(width, height),
+      hooks(std::move(gameHooks)),
+      options(std::move(runOptions)) {
+    if (!options.inputScript.empty()) inputScript = InputScript::load(options.inputScript);
+    Core::engine = this;
+}
+
+EngineCore::~EngineCore() {
+    // Members die in reverse order of construction: workers, renderer, sounds, debug data,
+    // resources with the window and scenes, physics, events.
+    if (Core::engine == this) Core::engine = nullptr;
+}
+
+void EngineCore::update(const double& dt) {
+    debugManager.restartClock();
+    if (hooks.update) hooks.update(dt);
+    debugManager.restartClock();
+
+    physicsManager->step(dt);
+    debugManager.physicsTime = debugManager.restartClock();
+
+    if (Scene* scene = resourceManager.getCurrentScene()) scene->updateFrame(dt);
+    threadManager.processCompletedJobs();
+    if (EngineWindow* window = resourceManager.getWindow()) {
+        const sf::Vector2u size = window->getSize();
+        eventManager.centerCursor(size.x, size.y);
+    }
+    debugManager.logicTime = debugManager.restartClock();
+
+    eventManager.onPostUpdate(dt);
+}
+
+void EngineCore::runLoop() {
+    EngineWindow& window = *resourceManager.getWindow();
+    for (std::uint64_t frame = 1; !stopRequested; ++frame) {
+        const double dt = options.fixedDt ? *options.fixedDt : debugManager.dt();
+
+        feedScriptedEvents(frame);
+        eventManager.handleEvents();
+
+        update(dt);
+
+        debugManager.restartClock();
+        soundManager->update(dt);
+        debugManager.soundTime = debugManager.restartClock();
+
+        debugManager.restartClock();
+        if (hooks.render) hooks.render();
+        const sf::Vector2u size = window.getSize();
+        Core::renderer->render(resourceManager.getCurrentScene(), 0, 0, size.x, size.y);
+        debugManager.renderTime = debugManager.restartClock();
+
+        const bool last = isLastFrame(frame);
+        if (last && !options.screenshot.empty()) writeScreenshot(options.screenshot);
+
+        debugManager.restartClock();
+        window.display();
+        debugManager.displayTime = debugManager.restartClock();
+
+        debugManager.endFrame();
+        if (options.timingSummary) timingSummary.record(debugManager);
+        if (last) stopRequested = true;
+    }
+    if (options.timingSummary) std::cout << timingSummary.text() << std::endl;
+}
+
+bool EngineCore::isLastFrame(std::uint64_t frame) const {
+    return stopRequested || (options.frames && frame >= *options.frames) ||
+           (options.duration && debugManager.accumulatedTime >= *options.duration);
+}
+
+void EngineCore::feedScriptedEvents(std::uint64_t frame) {
+    for (const InputScript::Step& step : inputScript.stepsAt(frame)) {
+        const glm::vec2& cursor = eventManager.getMousePosition();
+        eventManager.handleEvent(InputScript::toEvent(step, cursor.x, cursor.y));
+    }
+}
+
+void EngineCore::writeScreenshot(const std::string& path) {
+    const sf::Vector2u size = resourceManager.getWindow()->getSize();
+    const std::vector<std::uint8_t> pixels = renderManager.readWindowPixels(size.x, size.y);
+    sf::Image image;
+    image.create(size.x, size.y, pixels.data());
+    if (image.saveToFile(path))
+        std::cout << "Screenshot written to " << path << std::endl;
+    else
+        std::cout << "Screenshot could not be written to " << path << std::endl;
+}
+
+void EngineCore::onWindowResized(unsigned width, unsigned height, bool fromUser) {
+    if (fromUser) {
+        renderManager.resize(width, height);
+        if (EngineWindow* window = resourceManager.getWindow()) {
+            window->setWindowedSize(width, height);
+            window->setSize(width, height);
+        }
+    } else {
+        renderManager.resize(width, height);
+    }
+    for (const auto& scene : resourceManager.scenes())
+        if (scene) scene->onResize(width, height);
+}
+
+void EngineCore::onWindowClosed() { stopRequested = true; }
+
+} // namespace Engine::epriv

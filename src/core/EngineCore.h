@@ -1,0 +1,85 @@
+#pragma once
+// EngineCore: the one object that owns every engine manager. Members are declared in the order
+// in which they are built; they die in reverse, which is the engine's shutdown order.
+
+#include "core/DebugManager.h"
+#include "core/EventManager.h"
+#include "core/GameHooks.h"
+#include "core/InputScript.h"
+#include "core/RunOptions.h"
+#include "core/SoundManager.h"
+#include "core/ThreadManager.h"
+#include "core/TimingSummary.h"
+#include "physics/PhysicsManager.h"
+#include "render/RenderManager.h"
+#include "resources/ResourceManager.h"
+
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+/// Put in front of every asset path the engine and the game build. Empty: paths are relative
+/// to the working directory.
+inline std::string assetPathPrefix;
+
+namespace epriv {
+
+class EngineCore final {
+public:
+    EngineCore(GameHooks hooks, RunOptions options, unsigned width = 1024, unsigned height = 768);
+    ~EngineCore();
+    EngineCore(const EngineCore&) = delete;
+    EngineCore& operator=(const EngineCore&) = delete;
+
+    /// The logic update of one frame: game hotkeys, physics, scene, job callbacks, cursor.
+    void update(const double& dt);
+    /// Runs frames until a stop is requested.
+    void runLoop();
+
+    /// Window reactions to a resize: renderer targets, windowed size and every camera.
+    /// `fromUser` is false when the size follows a fullscreen switch.
+    void onWindowResized(unsigned width, unsigned height, bool fromUser = true);
+    /// The user closed the window: the frame in progress finishes, then the engine shuts down.
+    void onWindowClosed();
+
+    EventManager eventManager;
+    std::unique_ptr<PhysicsManager> physicsManager;
+    ResourceManager resourceManager;
+    DebugManager debugManager;
+    std::unique_ptr<SoundManager> soundManager;
+    RenderManager renderManager;
+    ThreadManager threadManager;
+    bool paused = false;
+    bool stopRequested = false;
+
+    GameHooks hooks;
+    RunOptions options;
+
+private:
+    void feedScriptedEvents(std::uint64_t frame);
+    [[nodiscard]] bool isLastFrame(std::uint64_t frame) const;
+    void writeScreenshot(const std::string& path);
+
+    InputScript inputScript;
+    TimingSummary timingSummary;
+};
+
+} // namespace epriv
+
+/// Builds the engine, opens the window and runs the game's start-up hooks.
+void init(const GameHooks& hooks, const epriv::RunOptions& options = {});
+/// The main loop; returns once the engine has been torn down.
+void run();
+/// Ends the loop after the frame in progress.
+void stop();
+/// Pauses or resumes the game logic and physics.
+void pause(bool isPaused);
+[[nodiscard]] bool paused();
+
+/// The whole program: console, flags, options, init and run. Returns the process exit code:
+/// 0 after a normal run, 2 for unusable arguments or input script, 1 for any other failure,
+/// each failure reported as one line.
+int main(int argc, const char* const* argv, const GameHooks& hooks);
+
+} // namespace Engine

@@ -1,0 +1,82 @@
+#pragma once
+// EngineWindow: the game's window and the OpenGL context it owns. Creating the window (and every
+// switch between windowed and fullscreen) creates a new context; objects holding GL names are told
+// through WindowFullscreenChanged so that they can rebuild them.
+
+#include <SFML/Window/ContextSettings.hpp>
+#include <SFML/Window/VideoMode.hpp>
+#include <SFML/Window/Window.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+namespace epriv {
+/// OpenGL version asked of the driver, as the decimal digits of major and minor (4.5 gives 45).
+inline int openGLVersion = 0;
+/// GLSL version the shaders are converted to (330).
+inline int glslVersion = 0;
+} // namespace epriv
+
+class EngineWindow final {
+public:
+    /// Opens the window with a 4.5 core context and prints the context report line.
+    /// With `visible` false the window is created hidden (tests, offscreen runs).
+    explicit EngineWindow(const std::string& title = "Quorvo Space", bool visible = true);
+    ~EngineWindow();
+    EngineWindow(const EngineWindow&) = delete; // owns the context
+    EngineWindow& operator=(const EngineWindow&) = delete;
+
+    /// (Re)creates the library window and context; returns the settings the driver granted.
+    sf::ContextSettings createWindow(int major, int minor, unsigned glsl);
+
+    void setFullscreen(bool isFullscreen);
+    void setIcon(const std::string& path);
+    void setMouseCursorGrabbed(bool grabbed);
+    void setMouseCursorVisible(bool visible);
+    void setKeyRepeatEnabled(bool enabled);
+    void setFramerateLimit(unsigned limit);
+    void setVerticalSyncEnabled(bool enabled);
+
+    [[nodiscard]] sf::Vector2u getSize() const { return window->getSize(); }
+    void setSize(unsigned width, unsigned height);
+    [[nodiscard]] bool hasFocus() const { return window->hasFocus(); }
+    void requestFocus() { window->requestFocus(); }
+    [[nodiscard]] bool isOpen() const { return window->isOpen(); }
+    void close() { window->close(); }
+    void display() { window->display(); }
+
+    [[nodiscard]] bool isFullscreen() const { return fullscreen; }
+    [[nodiscard]] bool isMouseCursorGrabbed() const { return mouseGrabbed; }
+    [[nodiscard]] bool isMouseCursorVisible() const { return mouseCursorVisible; }
+    [[nodiscard]] const sf::ContextSettings& getContextSettings() const { return contextSettings; }
+    [[nodiscard]] const std::string& getTitle() const { return title; }
+    /// Size to restore when leaving fullscreen: the last resize, 1024 by 768 at first.
+    [[nodiscard]] sf::Vector2u getWindowedSize() const { return windowedSize; }
+    void setWindowedSize(unsigned width, unsigned height) { windowedSize = {width, height}; }
+    [[nodiscard]] sf::Window& getSFMLHandle() { return *window; }
+
+private:
+    void reapplyOptions();
+
+    std::uint32_t style = 7;
+    sf::VideoMode videoMode{1024, 768, 32};
+    std::string title;
+    std::unique_ptr<sf::Window> window;
+    sf::Vector2u windowedSize{1024, 768};
+    unsigned framerateLimit = 0;
+    bool mouseCursorVisible = true;
+    bool fullscreen = false;
+    bool contextActive = true;
+    bool vsync = false;
+    bool mouseGrabbed = false;
+    bool visible = true;
+    int requestedMajor = 4;
+    int requestedMinor = 5;
+    unsigned requestedGLSL = 330;
+    sf::ContextSettings contextSettings;
+};
+
+} // namespace Engine

@@ -1,0 +1,239 @@
+#include "core/EventManager.h"
+
+#include "core/EngineCore.h"
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "resources/ResourceManager.h"
+
+#include <SFML/Window/Mouse.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine::epriv {
+
+namespace {
+
+EngineWindow* currentWindow() {
+    return Core::resourceManager ? Core::resourceManager->getWindow() : nullptr;
+}
+
+} // namespace
+
+EventManager::EventManager() : observers(EVENT_TYPE_COUNT) {
+    hasFocus = [] {
+        EngineWindow* window = currentWindow();
+        return window == nullptr || window->hasFocus();
+    };
+    Core::eventManager = this;
+}
+
+EventManager::~EventManager() {
+    keyStatus.clear();
+    mouseStatus.clear();
+    Core::eventManager = nullptr;
+}
+
+void EventManager::subscribe(EventObserver* observer, EventType type) {
+    auto& list = observers[static_cast<std::uint32_t>(type)];
+    if (std::find(list.begin(), list.end(), observer) == list.end()) list.push_back(observer);
+}
+
+void EventManager::unsubscribe(EventObserver* observer, EventType type) {
+    auto& list = observers[static_cast<std::uint32_t>(type)];
+    list.erase(std::remove(list.begin(), list.end(), observer), list.end());
+}
+
+void EventManager::dispatchEvent(const Event& e) {
+    const auto& list = observers[static_cast<std::uint32_t>(e.type)];
+    // The count is taken once: observers must not change this list from onEvent.
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) list[i]->onEvent(e);
+}
+
+bool EventManager::isKeyDown(std::uint32_t key) { return keyStatus[key]; }
+
+bool EventManager::isKeyDownOnce(std::uint32_t key) {
+    const bool down = keyStatus[key];
+    const auto code = static_cast<std::int32_t>(key);
+    return down && currentKey == code && previousKey != code;
+}
+
+bool EventManager::isMouseButtonDown(std::uint32_t button) { return mouseStatus[button]; }
+
+bool EventManager::isMouseButtonDownOnce(std::uint32_t button) {
+    const bool down = mouseStatus[button];
+    const auto code = static_cast<std::int32_t>(button);
+    return down && currentButton == code && previousButton != code;
+}
+
+void EventManager::setMousePosition(float x, float y) {
+    if (EngineWindow* window = currentWindow())
+        sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(x), static_cast<int>(y)), window->getSFMLHandle());
+    previousPosition = position;
+    position = glm::vec2(x, y);
+    difference += position - previousPosition;
+}
+
+void EventManager::centerCursor(unsigned width, unsigned height) {
+    if (!hasFocus()) return;
+    const glm::vec2 centre(static_cast<float>(width / 2), static_cast<float>(height / 2));
+    const glm::vec2 offset = position - centre;
+    if (std::sqrt(offset.x * offset.x + offset.y * offset.y) > 1.0f) {
+        if (EngineWindow* window = currentWindow())
+            sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre.x), static_cast<int>(centre.y)),
+                                   window->getSFMLHandle());
+        position = centre;
+        previousPosition = centre;
+    }
+}
+
+void EventManager::onPostUpdate(double dt) {
+    currentKey = -1;
+    previousKey = -1;
+    difference = glm::vec2(0.0f);
+    const double keep = 1.0 - dt;
+    wheelDelta *= keep * keep * keep;
+}
+
+Event EventManager::keyEvent(EventType type, std::int32_t code) {
+    Event e(type);
+    e.eventKey.code = code;
+    e.eventKey.alt = keyStatus[sf::Keyboard::LAlt] || keyStatus[sf::Keyboard::RAlt];
+    e.eventKey.control = keyStatus[sf::Keyboard::LControl] || keyStatus[sf::Keyboard::RControl];
+    e.eventKey.shift = keyStatus[sf::Keyboard::LShift] || keyStatus[sf::Keyboard::RShift];
+    e.eventKey.system = keyStatus[sf::Keyboard::LSystem] || keyStatus[sf::Keyboard::RSystem];
+    return e;
+}
+
+Event EventManager::mouseButtonEvent(EventType type, std::int32_t button) const {
+    // The reported coordinates are the stored position in whole pixels, not the event's own.
+    Event e(type);
+    e.eventMouseButton.button = button;
+    e.eventMouseButton.x = static_cast<float>(static_cast<std::uint32_t>(position.x));
+    e.eventMouseButton.y = static_cast<float>(static_cast<std::uint32_t>(position.y));
+    return e;
+}
+
+void EventManager::handleEvents() {
+    EngineWindow* window = currentWindow();
+    if (window == nullptr || !window->isOpen()) return;
+    sf::Event e;
+    while (window->getSFMLHandle().pollEvent(e)) handleEvent(e);
+}
+
+void EventManager::handleEvent(const sf::Event& e) {
+    switch (e.type) {
+    case sf::Event::Closed: {
+        if (Core::engine) Core::engine->onWindowClosed();
+        dispatchEvent(Event(EventType::WindowClosed));
+        break;
+    }
+    case sf::Event::Resized: {
+        const std::uint32_t w = e.size.width, h = e.size.height;
+        if (Core::engine) Core::engine->onWindowResized(w, h);
+        Event out(EventType::WindowResized);
+        out.eventWindowResized = {w, h};
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::TextEntered: {
+        Event out(EventType::TextEntered);
+        out.eventTextEntered.unicode = e.text.unicode;
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::KeyPressed: {
+        const auto code = static_cast<std::int32_t>(e.key.code);
+        previousKey = currentKey;
+        currentKey = code;
+        keyStatus[static_cast<std::uint32_t>(code)] = true;
+        dispatchEvent(keyEvent(EventType::KeyPressed, code));
+        break;
+    }
+    case sf::Event::KeyReleased: {
+        const auto code = static_cast<std::int32_t>(e.key.code);
+        currentKey = previousKey = -1;
+        keyStatus[static_cast<std::uint32_t>(code)] = false;
+        dispatchEvent(keyEvent(EventType::KeyReleased, code));
+        break;
+    }
+    case sf::Event::MouseWheelMoved: {
+        wheelDelta += 10.0 * e.mouseWheel.delta;
+        Event out(EventType::MouseWheelMoved);
+        out.eventMouseWheel.delta = e.mouseWheel.delta;
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::MouseButtonPressed: {
+        const auto button = static_cast<std::int32_t>(e.mouseButton.button);
+        previousButton = currentButton;
+        currentButton = button;
+        mouseStatus[static_cast<std::uint32_t>(button)] = true;
+        dispatchEvent(mouseButtonEvent(EventType::MouseButtonPressed, button));
+        break;
+    }
+    case sf::Event::MouseButtonReleased: {
+        const auto button = static_cast<std::int32_t>(e.mouseButton.button);
+        currentButton = previousButton = -1;
+        mouseStatus[static_cast<std::uint32_t>(button)] = false;
+        dispatchEvent(mouseButtonEvent(EventType::MouseButtonReleased, button));
+        break;
+    }
+    case sf::Event::MouseMoved: {
+        if (hasFocus()) {
+            previousPosition = position;
+            position = glm::vec2(static_cast<float>(e.mouseMove.x), static_cast<float>(e.mouseMove.y));
+            difference += position - previousPosition;
+        }
+        Event out(EventType::MouseMoved);
+        out.eventMouseMoved = {static_cast<float>(e.mouseMove.x), static_cast<float>(e.mouseMove.y)};
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::MouseEntered:
+    case sf::Event::MouseLeft: {
+        const bool entered = e.type == sf::Event::MouseEntered;
+        if (EngineWindow* window = currentWindow()) {
+            if (entered) {
+                window->requestFocus();
+                if (!window->isMouseCursorGrabbed()) window->setMouseCursorGrabbed(true);
+            } else if (window->isMouseCursorGrabbed()) {
+                window->setMouseCursorGrabbed(false);
+            }
+        }
+        Event out(entered ? EventType::MouseEnteredWindow : EventType::MouseLeftWindow);
+        out.eventMouseMoved = {static_cast<float>(static_cast<std::uint32_t>(position.x)),
+                               static_cast<float>(static_cast<std::uint32_t>(position.y))};
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::JoystickButtonPressed:
+    case sf::Event::JoystickButtonReleased: {
+        Event out(e.type == sf::Event::JoystickButtonPressed ? EventType::JoystickButtonPressed
+                                                             : EventType::JoystickButtonReleased);
+        out.eventJoystickButton = {e.joystickButton.joystickId, e.joystickButton.button};
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::JoystickMoved: {
+        Event out(EventType::JoystickMoved);
+        out.eventJoystickMoved = {e.joystickMove.joystickId, static_cast<std::int32_t>(e.joystickMove.axis),
+                                  e.joystickMove.position};
+        dispatchEvent(out);
+        break;
+    }
+    case sf::Event::JoystickConnected:
+    case sf::Event::JoystickDisconnected: {
+        Event out(e.type == sf::Event::JoystickConnected ? EventType::JoystickConnected
+                                                         : EventType::JoystickDisconnected);
+        out.eventJoystickConnection.joystickID = e.joystickConnect.joystickId;
+        dispatchEvent(out);
+        break;
+    }
+    default: // focus changes, the newer wheel event, touch and sensors
+        break;
+    }
+}
+
+} // namespace Engine::epriv

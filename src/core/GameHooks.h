@@ -1,0 +1,19 @@
+#pragma once
+// The four places where a game plugs into the engine. Any hook may be left empty.
+
+#include <functional>
+
+namespace Engine {
+
+struct GameHooks {
+    /// Start-up: queue the asset loads. Runs before the worker pool is drained.
+    std::function<void()> initResources;
+    /// Start-up: window options, the game's scenes; runs once every queued asset has loaded.
+    std::function<void()> initLogic;
+    /// Start of every logic update, with the frame's dt in seconds: the global hotkeys.
+    std::function<void(const double& dt)> update;
+    /// Every frame before the scene is rendered: queue the 2D overlay.
+    std::function<void()> render;
+};
+
+} // namespace Engine

@@ -1,0 +1,173 @@
+#include "core/InputScript.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace Engine::epriv {
+
+namespace {
+
+// Key names in the order of sf::Keyboard::Key, so that a name's position is its code.
+constexpr std::array<std::string_view, 101> KEY_NAMES = {
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V",
+    "W", "X", "Y", "Z", "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9", "Escape",
+    "LControl", "LShift", "LAlt", "LSystem", "RControl", "RShift", "RAlt", "RSystem", "Menu", "LBracket",
+    "RBracket", "Semicolon", "Comma", "Period", "Quote", "Slash", "Backslash", "Tilde", "Equal", "Hyphen", "Space",
+    "Enter", "Backspace", "Tab", "PageUp", "PageDown", "End", "Home", "Insert", "Delete", "Add", "Subtract",
+    "Multiply", "Divide", "Left", "Right", "Up", "Down", "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4",
+    "Numpad5", "Numpad6", "Numpad7", "Numpad8", "Numpad9", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
+    "F10", "F11", "F12", "F13", "F14", "F15", "Pause"};
+
+// Older SFML spellings that name the same keys.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KEY_ALIASES = {{
+    {"Return", "Enter"}, {"BackSpace", "Backspace"}, {"Dash", "Hyphen"},
+    {"SemiColon", "Semicolon"}, {"BackSlash", "Backslash"}}};
+
+constexpr std::array<std::string_view, 5> BUTTON_NAMES = {"Left", "Right", "Middle", "XButton1", "XButton2"};
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+template <class T> std::optional<T> number(std::string_view word) {
+    T value{};
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<int> InputScript::keyCode(std::string_view name) {
+    for (const auto& [alias, canonical] : KEY_ALIASES)
+        if (name == alias) name = canonical;
+    for (std::size_t i = 0; i < KEY_NAMES.size(); ++i)
+        if (KEY_NAMES[i] == name) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<int> InputScript::buttonCode(std::string_view name) {
+    for (std::size_t i = 0; i < BUTTON_NAMES.size(); ++i)
+        if (BUTTON_NAMES[i] == name) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+InputScript InputScript::parse(std::string_view text, const std::string& source) {
+    InputScript script;
+    std::size_t lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNumber;
+
+        const auto words = splitWords(line);
+        if (words.empty() || words[0].front() == '#') continue;
+        const auto fail = [&](const std::string& reason) -> UsageError {
+            return UsageError(source + ":" + std::to_string(lineNumber) + ": " + reason);
+        };
+
+        const auto frame = number<std::uint64_t>(words[0]);
+        if (!frame || *frame == 0) throw fail("expected a frame number of at least 1, got '" + std::string(words[0]) + "'");
+        if (words.size() < 2) throw fail("missing event after the frame number");
+
+        const std::string_view verb = words[1];
+        const auto expectWords = [&](std::size_t count, const char* usage) {
+            if (words.size() != count) throw fail(std::string("expected '") + usage + "'");
+        };
+        Step step{Kind::Close};
+        if (verb == "press" || verb == "release") {
+            expectWords(3, "FRAME press|release KEY");
+            const auto code = keyCode(words[2]);
+            if (!code) throw fail("unknown key '" + std::string(words[2]) + "'");
+            step = Step{verb == "press" ? Kind::Press : Kind::Release, *code};
+        } else if (verb == "wheel") {
+            expectWords(3, "FRAME wheel DELTA");
+            const auto delta = number<int>(words[2]);
+            if (!delta) throw fail("wheel delta '" + std::string(words[2]) + "' is not a whole number");
+            step = Step{Kind::Wheel, *delta};
+        } else if (verb == "move") {
+            expectWords(4, "FRAME move DX DY");
+            const auto dx = number<float>(words[2]);
+            const auto dy = number<float>(words[3]);
+            if (!dx || !dy) throw fail("move needs two numbers");
+            step = Step{Kind::Move, 0, *dx, *dy};
+        } else if (verb == "button") {
+            expectWords(4, "FRAME button press|release NAME");
+            if (words[2] != "press" && words[2] != "release")
+                throw fail("expected 'press' or 'release' after 'button'");
+            const auto code = buttonCode(words[3]);
+            if (!code) throw fail("unknown mouse button '" + std::string(words[3]) + "'");
+            step = Step{words[2] == "press" ? Kind::ButtonPress : Kind::ButtonRelease, *code};
+        } else if (verb == "close") {
+            expectWords(2, "FRAME close");
+        } else {
+            throw fail("unknown event '" + std::string(verb) + "'");
+        }
+        script.frames[*frame].push_back(step);
+    }
+    return script;
+}
+
+InputScript InputScript::load(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw UsageError(path + ": cannot open the input script");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse(text.str(), path);
+}
+
+const std::vector<InputScript::Step>& InputScript::stepsAt(std::uint64_t frame) const {
+    static const std::vector<Step> none;
+    const auto it = frames.find(frame);
+    return it == frames.end() ? none : it->second;
+}
+
+sf::Event InputScript::toEvent(const Step& step, float cursorX, float cursorY) {
+    sf::Event e{};
+    switch (step.kind) {
+    case Kind::Press:
+    case Kind::Release:
+        e.type = step.kind == Kind::Press ? sf::Event::KeyPressed : sf::Event::KeyReleased;
+        e.key.code = static_cast<sf::Keyboard::Key>(step.code);
+        break;
+    case Kind::Wheel:
+        e.type = sf::Event::MouseWheelMoved;
+        e.mouseWheel.delta = step.code;
+        e.mouseWheel.x = static_cast<int>(cursorX);
+        e.mouseWheel.y = static_cast<int>(cursorY);
+        break;
+    case Kind::Move:
+        e.type = sf::Event::MouseMoved;
+        e.mouseMove.x = static_cast<int>(std::lround(cursorX + step.dx));
+        e.mouseMove.y = static_cast<int>(std::lround(cursorY + step.dy));
+        break;
+    case Kind::ButtonPress:
+    case Kind::ButtonRelease:
+        e.type = step.kind == Kind::ButtonPress ? sf::Event::MouseButtonPressed : sf::Event::MouseButtonReleased;
+        e.mouseButton.button = static_cast<sf::Mouse::Button>(step.code);
+        e.mouseButton.x = static_cast<int>(cursorX);
+        e.mouseButton.y = static_cast<int>(cursorY);
+        break;
+    case Kind::Close:
+        e.type = sf::Event::Closed;
+        break;
+    }
+    return e;
+}
+
+} // namespace Engine::epriv

@@ -1,0 +1,54 @@
+#pragma once
+// InputScript: synthetic window events replayed at given frames, one event a line:
+//   FRAME press KEY | FRAME release KEY | FRAME wheel DELTA | FRAME move DX DY
+//   FRAME button press|release NAME | FRAME close
+// KEY is an SFML key name (Space, Escape, F1, X, LAlt, ...), NAME a mouse button name (Left,
+// Right, Middle, XButton1, XButton2). Frames count from 1. Blank lines and lines starting with
+// '#' are skipped.
+
+#include "core/RunOptions.h"
+
+#include <SFML/Window/Event.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine::epriv {
+
+class InputScript {
+public:
+    enum class Kind { Press, Release, Wheel, Move, ButtonPress, ButtonRelease, Close };
+
+    struct Step {
+        Kind kind;
+        int code = 0;   ///< key or button code, or wheel delta
+        float dx = 0.0f;
+        float dy = 0.0f;
+    };
+
+    /// Parses script text; throws UsageError "<source>:<line>: <reason>" on the first bad line.
+    static InputScript parse(std::string_view text, const std::string& source);
+    /// Reads and parses a file; a missing or unreadable file is a UsageError too.
+    static InputScript load(const std::string& path);
+
+    /// The steps of frame `frame`, in script order (empty when there are none).
+    [[nodiscard]] const std::vector<Step>& stepsAt(std::uint64_t frame) const;
+    /// The window event a step stands for; a move is relative to `cursor`.
+    static sf::Event toEvent(const Step& step, float cursorX, float cursorY);
+
+    [[nodiscard]] bool empty() const { return frames.empty(); }
+
+    /// SFML's code for a key name, or nothing.
+    static std::optional<int> keyCode(std::string_view name);
+    /// SFML's code for a mouse button name, or nothing.
+    static std::optional<int> buttonCode(std::string_view name);
+
+private:
+    std::map<std::uint64_t, std::vector<Step>> frames;
+};
+
+} // namespace Engine::epriv

@@ -1,0 +1,68 @@
+#include "core/RunOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace Engine::epriv {
+
+namespace {
+
+template <class T> T parseInteger(std::string_view arg, std::string_view value, T minimum) {
+    T result{};
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || result < minimum)
+        throw UsageError("invalid value in '" + std::string(arg) + "': expected a whole number of at least " +
+                         std::to_string(minimum));
+    return result;
+}
+
+double parseSeconds(std::string_view arg, std::string_view value, bool allowZero) {
+    double result = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+    const bool bad = value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                     !std::isfinite(result) || result < 0.0 || (!allowZero && result == 0.0);
+    if (bad)
+        throw UsageError("invalid value in '" + std::string(arg) + "': expected a finite number of seconds" +
+                         (allowZero ? " (0 or more)" : " above 0"));
+    return result;
+}
+
+std::string parsePath(std::string_view arg, std::string_view value) {
+    if (value.empty()) throw UsageError("invalid value in '" + std::string(arg) + "': expected a file path");
+    return std::string(value);
+}
+
+} // namespace
+
+RunOptions RunOptions::parse(int argc, const char* const* argv) {
+    RunOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        const auto valueOf = [&](std::string_view prefix) -> std::optional<std::string_view> {
+            if (arg.substr(0, prefix.size()) == prefix) return arg.substr(prefix.size());
+            return std::nullopt;
+        };
+        if (auto v = valueOf("--frames=")) {
+            options.frames = parseInteger<std::uint64_t>(arg, *v, 1);
+        } else if (auto v = valueOf("--duration=")) {
+            options.duration = parseSeconds(arg, *v, false);
+        } else if (auto v = valueOf("--fixed-dt=")) {
+            options.fixedDt = parseSeconds(arg, *v, true);
+        } else if (auto v = valueOf("--seed=")) {
+            options.seed = parseInteger<unsigned>(arg, *v, 0);
+        } else if (auto v = valueOf("--screenshot=")) {
+            options.screenshot = parsePath(arg, *v);
+        } else if (auto v = valueOf("--input-script=")) {
+            options.inputScript = parsePath(arg, *v);
+        } else if (arg == "--timing-summary") {
+            options.timingSummary = true;
+        } else if (arg == "--frames" || arg == "--duration" || arg == "--fixed-dt" || arg == "--seed" ||
+                   arg == "--screenshot" || arg == "--input-script") {
+            throw UsageError("'" + std::string(arg) + "' needs a value, written as " + std::string(arg) + "=VALUE");
+        }
+    }
+    return options;
+}
+
+} // namespace Engine::epriv

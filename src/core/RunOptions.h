@@ -1,0 +1,32 @@
+#pragma once
+// Options for headless, repeatable and measured runs. None is needed to play: without them the
+// game runs as a player expects, until Escape.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace Engine::epriv {
+
+/// A command line or input script that cannot be used; the process ends with exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunOptions {
+    std::optional<std::uint64_t> frames;        ///< --frames=N: stop after N frames
+    std::optional<double> duration;             ///< --duration=S: stop after S seconds of frame time
+    std::optional<double> fixedDt;              ///< --fixed-dt=S: every frame's dt
+    std::optional<unsigned> seed;               ///< --seed=N: seed of the C random generator
+    std::string screenshot;                     ///< --screenshot=PATH: PNG of the last frame
+    std::string inputScript;                    ///< --input-script=PATH: synthetic events
+    bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
+
+    /// Reads the options from the arguments; unknown arguments are ignored.
+    /// Throws UsageError naming the argument when a value is invalid.
+    static RunOptions parse(int argc, const char* const* argv);
+};
+
+} // namespace Engine::epriv

@@ -1,0 +1,47 @@
+#pragma once
+// PhysicsManager: owns the dynamics world and steps it at a fixed 60 steps per second.
+// Main thread only.
+
+#include <memory>
+
+class btRigidBody;
+
+namespace Engine::epriv {
+
+struct PhysicsWorld;
+class EnginePhyiscsDynamicWorld;
+
+class PhysicsManager final {
+public:
+    /// Fixed internal step: 1/60 s.
+    static constexpr float FIXED_STEP = 1.0f / 60.0f;
+
+    PhysicsManager();
+    ~PhysicsManager();
+    PhysicsManager(const PhysicsManager&) = delete;
+    PhysicsManager& operator=(const PhysicsManager&) = delete;
+
+    /// Creates the world (no gravity, GImpact collisions registered). Called once at start-up.
+    void setup();
+    /// Deletes the world and every body still in it.
+    void teardown();
+
+    /// The number of fixed steps that one frame of `dt` seconds may take: the smallest n >= 1
+    /// with n / 60 > dt.
+    static int subStepsFor(double dt);
+    /// Advances the world by `dt` in fixed steps, unless paused.
+    void step(double dt);
+
+    void addRigidBody(btRigidBody* body);
+    void removeRigidBody(btRigidBody* body);
+
+    [[nodiscard]] bool isPaused() const { return paused; }
+    void pause(bool isPaused) { paused = isPaused; }
+    [[nodiscard]] EnginePhyiscsDynamicWorld* world() const;
+
+private:
+    std::unique_ptr<PhysicsWorld> data;
+    bool paused = false;
+};
+
+} // namespace Engine::epriv

@@ -1,0 +1,82 @@
+#include "resources/ResourceManager.h"
+
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "core/EventManager.h"
+#include "ecs/Scene.h"
+#include "resources/EngineResource.h"
+
+#include <iostream>
+
+namespace Engine {
+
+ResourceManager::ResourceManager() : handleManager(std::make_unique<epriv::HandleManager>()) {
+    epriv::Core::resourceManager = this;
+}
+
+ResourceManager::~ResourceManager() {
+    handleManager.reset();
+    if (window) window->close();
+    window.reset();
+    currentScene = nullptr;
+    // Scenes are deleted in construction order; each leaves the list entry it owned empty.
+    for (auto& scene : sceneList) scene.reset();
+    sceneList.clear();
+    if (epriv::Core::resourceManager == this) epriv::Core::resourceManager = nullptr;
+}
+
+EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible) {
+    window = std::make_unique<EngineWindow>(title, visible);
+    return *window;
+}
+
+std::uint32_t ResourceManager::addScene(Scene* scene) {
+    sceneList.emplace_back(scene);
+    return static_cast<std::uint32_t>(sceneList.size());
+}
+
+Scene* ResourceManager::getScene(const std::string& name) const {
+    for (const auto& scene : sceneList)
+        if (scene && scene->name() == name) return scene.get();
+    return nullptr;
+}
+
+Scene* ResourceManager::getSceneByID(std::uint32_t id) const {
+    if (id == 0 || id > sceneList.size()) return nullptr;
+    return sceneList[id - 1].get();
+}
+
+void ResourceManager::setCurrentScene(Scene* newScene) {
+    if (newScene == nullptr) return;
+    Scene* oldScene = currentScene;
+
+    Event changed(EventType::SceneChanged);
+    changed.eventSceneChanged = {oldScene, newScene};
+    if (epriv::Core::eventManager) epriv::Core::eventManager->dispatchEvent(changed);
+
+    if (oldScene == nullptr) {
+        std::cout << "---- Initial scene set to: " << newScene->name() << std::endl;
+        currentScene = newScene;
+        newScene->onSceneEntered();
+        return;
+    }
+    if (oldScene == newScene) return;
+
+    std::cout << "---- Scene Change started (" << oldScene->name() << ") to (" << newScene->name() << ") ----"
+              << std::endl;
+    oldScene->onSceneLeft();
+    currentScene = newScene;
+    newScene->onSceneEntered();
+    std::cout << "-------- Scene Change ended --------" << std::endl;
+}
+
+void ResourceManager::setCurrentScene(const std::string& name) {
+    Scene* scene = getScene(name);
+    if (scene == nullptr) {
+        std::cout << "---- Scene not found: " << name << " (the current scene stays)" << std::endl;
+        return;
+    }
+    setCurrentScene(scene);
+}
+
+} // namespace Engine

@@ -1,0 +1,75 @@
+#pragma once
+// ResourceManager: the handle table of registered assets, the engine window, and every scene
+// with the current one. Main thread only.
+
+#include "resources/EngineResource.h"
+#include "resources/HandleManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class EngineWindow;
+class Scene;
+
+class ResourceManager final {
+public:
+    ResourceManager();
+    /// Deletes every registered resource in slot order, then closes the window, then deletes
+    /// every scene in construction order.
+    ~ResourceManager();
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    Handle addResource(EngineResource* resource, ResourceType type) {
+        return handleManager->addResource(resource, static_cast<std::uint32_t>(type));
+    }
+    [[nodiscard]] EngineResource* getResource(Handle h) const { return handleManager->getResource(h); }
+    [[nodiscard]] EngineResource* getResourceUnchecked(Handle h) const {
+        return handleManager->getResourceUnchecked(h);
+    }
+    /// Typed validated lookup: null when the handle is stale or names another type.
+    template <class T> [[nodiscard]] T* get(Handle h) const { return dynamic_cast<T*>(getResource(h)); }
+    /// The first registered resource of type T, in slot order, whose name equals `name`
+    /// exactly; null when none does. A scan of the whole table: for load time only.
+    template <class T> [[nodiscard]] T* findByName(const std::string& name) const {
+        for (std::uint32_t i = 0; i < handleManager->maxEntries(); ++i) {
+            if (auto* typed = dynamic_cast<T*>(handleManager->entry(i).resource); typed && typed->name() == name)
+                return typed;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
+
+    // Window -------------------------------------------------------------------------------
+    /// Opens the engine window (step 2 of start-up).
+    EngineWindow& createWindow(const std::string& title, bool visible = true);
+    [[nodiscard]] EngineWindow* getWindow() const { return window.get(); }
+
+    // Scenes -------------------------------------------------------------------------------
+    /// Called by the Scene constructor: appends the scene, whose id is its position plus one.
+    /// The list owns the scene from then on.
+    std::uint32_t addScene(Scene* scene);
+    [[nodiscard]] Scene* getCurrentScene() const { return currentScene; }
+    /// The first scene, in construction order, named `name`; null when there is none.
+    [[nodiscard]] Scene* getScene(const std::string& name) const;
+    /// The scene with the 1-based id `id`, or null.
+    [[nodiscard]] Scene* getSceneByID(std::uint32_t id) const;
+    [[nodiscard]] const std::vector<std::unique_ptr<Scene>>& scenes() const { return sceneList; }
+    /// The scene change: announces it, logs it and moves the systems from the old scene to the
+    /// new one. Null is ignored.
+    void setCurrentScene(Scene* scene);
+    /// Changes to the first scene named `name`; an unknown name keeps the current scene and
+    /// prints one line saying so.
+    void setCurrentScene(const std::string& name);
+
+private:
+    std::unique_ptr<epriv::HandleManager> handleManager;
+    std::unique_ptr<EngineWindow> window;
+    Scene* currentScene = nullptr;
+    std::vector<std::unique_ptr<Scene>> sceneList;
+};
+
+} // namespace Engine

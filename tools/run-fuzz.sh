@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a fixed number of inputs over its seed corpus,
+# so that the targets keep working. Longer runs: tools/run-fuzz.sh build-fuzz 1000000
+set -euo pipefail
+build_dir=$1
+runs=${2:-2000}
+root=$(cd "$(dirname "$0")/.." && pwd)
+for target in "$build_dir"/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus="$root/fuzz/corpus/${name#fuzz_}"
+    work=$(mktemp -d)
+    [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+    echo "fuzz: $name ($runs runs)"
+    "$target" -runs="$runs" -seed=1 "$work" > "$work.log" 2>&1 || { cat "$work.log"; rm -rf "$work" "$work.log"; exit 1; }
+    rm -rf "$work" "$work.log"
+done
