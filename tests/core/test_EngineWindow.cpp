@@ -1,0 +1,171 @@
+#include "core/EngineCore.h"
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "ecs/Scene.h"
+#include "support/CaptureStdout.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Engine;
+
+namespace {
+
+// Runs a whole engine in this process: init with the hooks, then the loop until it stops.
+std::string runEngine(const GameHooks& hooks, const epriv::RunOptions& options) {
+    test::CaptureStdout capture;
+    init(hooks, options);
+    run();
+    return capture.text();
+}
+
+epriv::RunOptions frames(std::uint64_t n) {
+    epriv::RunOptions options;
+    options.frames = n;
+    options.fixedDt = 1.0 / 30.0;
+    return options;
+}
+
+} // namespace
+
+TEST(EngineWindow, ReportsTheGrantedCoreContext) {
+    test::CaptureStdout capture;
+    epriv::RenderManager renderManager(1024, 768);
+    {
+        EngineWindow window("Quorvo Space", false);
+        const sf::ContextSettings& granted = window.getContextSettings();
+        EXPECT_EQ(granted.majorVersion, 4u);
+        EXPECT_EQ(granted.minorVersion, 5u);
+        EXPECT_EQ(granted.depthBits, 24u);
+        EXPECT_EQ(window.getSize(), sf::Vector2u(1024, 768));
+        EXPECT_EQ(window.getWindowedSize(), sf::Vector2u(1024, 768));
+        EXPECT_FALSE(window.isFullscreen());
+    }
+    EXPECT_EQ(epriv::openGLVersion, 45);
+    EXPECT_EQ(epriv::glslVersion, 330);
+    EXPECT_EQ(capture.text(), "Using OpenGL: 4.5, with depth bits: 24 and stencil bits: 0\n");
+}
+
+TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
+    std::vector<std::string> calls;
+    bool loaded = false;
+    GameHooks hooks;
+    hooks.initResources = [&] {
+        calls.push_back("initResources");
+        epriv::Core::threadManager->addJobWithPostCallback([] {}, [&] { loaded = true; });
+    };
+    hooks.initLogic = [&] { calls.push_back(loaded ? "initLogic after load" : "initLogic before load"); };
+    int updates = 0, renders = 0;
+    hooks.update = [&](const double&) { ++updates; };
+    hooks.render = [&] { ++renders; };
+
+    const std::string out = runEngine(hooks, frames(5));
+    EXPECT_EQ(calls, (std::vector<std::string>{"initResources", "initLogic after load"}));
+    EXPECT_EQ(updates, 5);
+    EXPECT_EQ(renders, 5);
+    EXPECT_NE(out.find("Using OpenGL: 4.5, with depth bits: 24 and stencil bits: 0\n"), std::string::npos);
+    EXPECT_NE(out.find("---- Initial scene set to: Default\n"), std::string::npos);
+    // Shutdown clears every published pointer.
+    EXPECT_EQ(epriv::Core::engine, nullptr);
+    EXPECT_EQ(epriv::Core::eventManager, nullptr);
+    EXPECT_EQ(epriv::Core::resourceManager, nullptr);
+    EXPECT_EQ(epriv::Core::renderManager, nullptr);
+    EXPECT_EQ(epriv::Core::threadManager, nullptr);
+    EXPECT_EQ(epriv::Core::physicsManager, nullptr);
+}
+
+TEST(EngineLoop, AGameSceneWithoutACurrentOneGetsNoDefault) {
+    GameHooks hooks;
+    std::size_t sceneCount = 0;
+    bool hadCurrent = true;
+    hooks.initLogic = [] { new Scene("Tunnel"); };
+    hooks.update = [&](const double&) {
+        sceneCount = epriv::Core::resourceManager->scenes().size();
+        hadCurrent = epriv::Core::resourceManager->getCurrentScene() != nullptr;
+    };
+    const std::string out = runEngine(hooks, frames(2));
+    EXPECT_EQ(sceneCount, 1u);
+    EXPECT_FALSE(hadCurrent);
+    EXPECT_EQ(out.find("Default"), std::string::npos);
+}
+
+TEST(EngineLoop, StopFinishesTheFrameInProgress) {
+    GameHooks hooks;
+    int updates = 0, renders = 0;
+    hooks.update = [&](const double&) {
+        if (++updates == 2) stop();
+    };
+    hooks.render = [&] { ++renders; };
+    runEngine(hooks, frames(100));
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(renders, 2);
+}
+
+TEST(EngineLoop, ClosingTheWindowEndsTheRunAfterThatFrame) {
+    const std::string script = std::string(QUORVO_BINARY_DIR) + "/test_close_script.txt";
+    std::ofstream(script) << "# the player closes the window\n3 close\n";
+    GameHooks hooks;
+    int updates = 0;
+    hooks.update = [&](const double&) { ++updates; };
+    epriv::RunOptions options = frames(50);
+    options.inputScript = script;
+    runEngine(hooks, options);
+    EXPECT_EQ(updates, 3);
+    std::remove(script.c_str());
+}
+
+TEST(EngineLoop, DtIsTheFixedStepOrThePreviousFrameTime) {
+    GameHooks hooks;
+    std::vector<double> seen;
+    hooks.update = [&](const double& dt) { seen.push_back(dt); };
+    runEngine(hooks, frames(3));
+    EXPECT_EQ(seen, (std::vector<double>{1.0 / 30.0, 1.0 / 30.0, 1.0 / 30.0}));
+
+    seen.clear();
+    epriv::RunOptions measured;
+    measured.frames = 3;
+    runEngine(hooks, measured);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 0.0); // the first frame has no previous one
+    EXPECT_GT(seen[1], 0.0);
+}
+
+TEST(EngineLoop, PauseStopsPhysicsAndResizeUpdatesTheWindow) {
+    GameHooks hooks;
+    bool physicsPaused = false, enginePaused = false;
+    sf::Vector2u windowed;
+    hooks.update = [&](const double&) {
+        pause(true);
+        physicsPaused = epriv::Core::physicsManager->isPaused();
+        enginePaused = paused();
+        sf::Event resized{};
+        resized.type = sf::Event::Resized;
+        resized.size = {800, 600};
+        epriv::Core::eventManager->handleEvent(resized);
+        windowed = epriv::Core::resourceManager->getWindow()->getWindowedSize();
+    };
+    runEngine(hooks, frames(1));
+    EXPECT_TRUE(physicsPaused);
+    EXPECT_TRUE(enginePaused);
+    EXPECT_EQ(windowed, sf::Vector2u(800, 600));
+}
+
+TEST(EngineLoop, ScreenshotHoldsTheLastFrameAtWindowSize) {
+    const std::string path = std::string(QUORVO_BINARY_DIR) + "/test_engine_shot.png";
+    std::remove(path.c_str());
+    epriv::RunOptions options = frames(2);
+    options.screenshot = path;
+    const std::string out = runEngine({}, options);
+    sf::Image image;
+    ASSERT_TRUE(image.loadFromFile(path)) << out;
+    EXPECT_EQ(image.getSize(), sf::Vector2u(1024, 768));
+    // An empty scene is cleared to opaque black.
+    const sf::Color centre = image.getPixel(512, 384);
+    EXPECT_EQ(centre, sf::Color(0, 0, 0, 255));
+    std::remove(path.c_str());
+}

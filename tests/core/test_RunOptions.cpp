@@ -1,0 +1,67 @@
+#include "core/Flags.h"
+#include "core/RunOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using Engine::epriv::RunOptions;
+using Engine::epriv::UsageError;
+
+namespace {
+
+RunOptions parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "quorvo-space");
+    return RunOptions::parse(static_cast<int>(args.size()), args.data());
+}
+
+} // namespace
+
+TEST(RunOptions, DefaultsKeepThePlainGame) {
+    const RunOptions o = parse({"console", "--unknown", "whatever"});
+    EXPECT_FALSE(o.frames);
+    EXPECT_FALSE(o.fixedDt);
+    EXPECT_FALSE(o.seed);
+    EXPECT_FALSE(o.duration);
+    EXPECT_TRUE(o.screenshot.empty());
+    EXPECT_TRUE(o.inputScript.empty());
+    EXPECT_FALSE(o.timingSummary);
+}
+
+TEST(RunOptions, ValidValues) {
+    const RunOptions o = parse({"--frames=60", "--fixed-dt=0.0166", "--seed=42", "--screenshot=shot.png",
+                                "--input-script=keys.txt", "--timing-summary", "--duration=2.5"});
+    EXPECT_EQ(*o.frames, 60u);
+    EXPECT_DOUBLE_EQ(*o.fixedDt, 0.0166);
+    EXPECT_EQ(*o.seed, 42u);
+    EXPECT_DOUBLE_EQ(*o.duration, 2.5);
+    EXPECT_EQ(o.screenshot, "shot.png");
+    EXPECT_EQ(o.inputScript, "keys.txt");
+    EXPECT_TRUE(o.timingSummary);
+    EXPECT_DOUBLE_EQ(*parse({"--fixed-dt=0"}).fixedDt, 0.0);
+}
+
+TEST(RunOptions, InvalidValuesAreUsageErrorsNamingTheArgument) {
+    for (const char* bad : {"--frames=0", "--frames=-3", "--frames=ten", "--frames=", "--frames=5x", "--frames",
+                            "--fixed-dt=-0.1", "--fixed-dt=nan", "--fixed-dt=inf", "--fixed-dt=abc", "--seed=-1",
+                            "--seed=99999999999", "--screenshot=", "--input-script=", "--duration=0"}) {
+        try {
+            parse({bad});
+            ADD_FAILURE() << bad << " was accepted";
+        } catch (const UsageError& e) {
+            const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Flags, ArgumentsAreLowerCasedAndCollapsed) {
+    const char* argv[] = {"C:/Games/Quorvo.EXE", "CONSOLE", "Console", "console", "Other"};
+    const auto flags = Engine::epriv::buildFlagSet(5, argv);
+    EXPECT_EQ(flags.size(), 3u);
+    EXPECT_EQ(flags.count("console"), 1u);
+    EXPECT_EQ(flags.count("c:/games/quorvo.exe"), 1u);
+    EXPECT_EQ(flags.count("other"), 1u);
+    const char* none[] = {"quorvo-space"};
+    EXPECT_EQ(Engine::epriv::buildFlagSet(1, none).count("console"), 0u);
+}
