@@ -1,0 +1,90 @@
+// Runs the built game as a player or a script would, and checks what it prints, its exit code
+// and the picture it leaves.
+#include <SFML/Graphics/Image.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct GameProcess {
+    int exitCode = -1;
+    std::string output; // standard output and standard error, interleaved
+};
+
+GameProcess runGame(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "cd '" QUORVO_BINARY_DIR "' && " + environment + " '" QUORVO_GAME_BINARY "' " +
+                                arguments + " 2>&1";
+    GameProcess run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string writeScript(const std::string& name, const std::string& text) {
+    const std::string path = std::string(QUORVO_BINARY_DIR) + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(GameRun, BoundedRunReportsContextTimingAndWritesTheScreenshot) {
+    const std::string shot = std::string(QUORVO_BINARY_DIR) + "/e2e_shot.png";
+    std::remove(shot.c_str());
+    const GameProcess run = runGame("console --frames=60 --fixed-dt=0.0166 --screenshot=e2e_shot.png --timing-summary");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "Using OpenGL: 4.5, with depth bits: 24 and stencil bits: 0\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "---- Initial scene set to: ")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Timing summary: frames=60 logic=")) << run.output;
+    sf::Image image;
+    ASSERT_TRUE(image.loadFromFile(shot)) << run.output;
+    EXPECT_EQ(image.getSize(), sf::Vector2u(1024, 768));
+    std::remove(shot.c_str());
+}
+
+TEST(GameRun, ClosingTheWindowEndsTheRunCleanly) {
+    const std::string script = writeScript("e2e_close.txt", "3 close\n");
+    const GameProcess run = runGame("--input-script=" + script + " --timing-summary");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "Timing summary: frames=3 ")) << run.output;
+    std::remove(script.c_str());
+}
+
+TEST(GameRun, UnusableArgumentsEndStartUpWithCodeTwoAndOneLine) {
+    const std::string script = writeScript("e2e_bad.txt", "# fine\n1 press Space\n2 hop Space\n");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--input-script=" + script, script + ":3: unknown event 'hop'"},
+        {"--input-script=/nonexistent/keys.txt", "/nonexistent/keys.txt: cannot open the input script"},
+        {"--frames=0", "--frames=0"},
+        {"--fixed-dt=fast", "--fixed-dt=fast"},
+    };
+    for (const auto& c : cases) {
+        const GameProcess run = runGame(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, c.message)) << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    }
+    std::remove(script.c_str());
+}
+
+TEST(GameRun, NoDisplayIsOneLineAndExitCodeOne) {
+    const GameProcess run = runGame("--frames=1", "env DISPLAY=");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(contains(run.output, "cannot open a window")) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+}
