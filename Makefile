@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure build run test test-asan test-tsan fuzz-smoke bench clean
 
