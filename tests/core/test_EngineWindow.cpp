@@ -51,6 +51,37 @@ TEST(EngineWindow, ReportsTheGrantedCoreContext) {
     EXPECT_EQ(capture.text(), "Using OpenGL: 4.5, with depth bits: 24 and stencil bits: 0\n");
 }
 
+TEST(EngineWindow, FullscreenSwitchAnnouncesItselfAndRestoresTheWindowedSize) {
+    struct Recorder : EventObserver {
+        std::vector<bool> states;
+        void onEvent(const Event& e) override { states.push_back(e.eventWindowFullscreenChanged.isFullscreen); }
+    } recorder;
+    test::CaptureStdout capture;
+    epriv::EventManager events;
+    epriv::RenderManager renderManager(1024, 768);
+    EngineWindow window("Quorvo Space");
+    recorder.registerEvent(EventType::WindowFullscreenChanged);
+    window.setMouseCursorVisible(false);
+    window.setMouseCursorGrabbed(true);
+    ASSERT_TRUE(window.hasFocus()) << "the virtual display gives a new window the focus";
+
+    window.setFullscreen(false); // already windowed: nothing
+    EXPECT_TRUE(recorder.states.empty());
+
+    window.setWindowedSize(800, 600); // as a resize would
+    window.setFullscreen(true);
+    EXPECT_TRUE(window.isFullscreen());
+    window.setFullscreen(true); // already fullscreen: nothing
+    window.setFullscreen(false);
+    EXPECT_FALSE(window.isFullscreen());
+    EXPECT_EQ(recorder.states, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window.getSize(), sf::Vector2u(800, 600));
+    // The options the game set survive the new window.
+    EXPECT_FALSE(window.isMouseCursorVisible());
+    EXPECT_TRUE(window.isMouseCursorGrabbed());
+    recorder.unregisterEvent(EventType::WindowFullscreenChanged);
+}
+
 TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
     std::vector<std::string> calls;
     bool loaded = false;
