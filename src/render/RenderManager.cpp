@@ -17,43 +17,17 @@ RenderManager::RenderManager(unsigned width, unsigned height)
 
 RenderManager::~RenderManager() {
     m_Renderer.reset();
-    cache = StateCache{};
+    cache.invalidate();
     if (Core::renderManager == this) Core::renderManager = nullptr;
     Core::renderer = nullptr;
 }
 
 void RenderManager::onContextCreated(unsigned width, unsigned height) {
-    cache = StateCache{};
-    cache.valid = true;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    cache.viewport[2] = static_cast<int>(width);
-    cache.viewport[3] = static_cast<int>(height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    cache.onContextCreated(static_cast<int>(width), static_cast<int>(height));
     m_Renderer->resize(width, height);
 }
 
 void RenderManager::resize(unsigned width, unsigned height) { m_Renderer->resize(width, height); }
-
-void RenderManager::bindFramebuffer(std::uint32_t fbo) {
-    if (cache.framebuffer == fbo) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    cache.framebuffer = fbo;
-}
-
-void RenderManager::setViewport(int x, int y, int width, int height) {
-    const int wanted[4] = {x, y, width, height};
-    if (std::memcmp(wanted, cache.viewport, sizeof wanted) == 0) return;
-    glViewport(x, y, width, height);
-    std::memcpy(cache.viewport, wanted, sizeof wanted);
-}
-
-void RenderManager::setClearColor(float r, float g, float b, float a) {
-    const float wanted[4] = {r, g, b, a};
-    if (std::memcmp(wanted, cache.clearColor, sizeof wanted) == 0) return;
-    glClearColor(r, g, b, a);
-    std::memcpy(cache.clearColor, wanted, sizeof wanted);
-}
 
 std::vector<std::uint8_t> RenderManager::readWindowPixels(unsigned width, unsigned height) {
     bindFramebuffer(0);

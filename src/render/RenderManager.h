@@ -2,6 +2,8 @@
 // RenderManager: the renderer's OpenGL state cache and the Renderer it owns. Every GL state change
 // of the engine goes through here so that redundant calls are skipped.
 
+#include "render/GLStateCache.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,11 +30,24 @@ public:
     /// The window changed size.
     void resize(unsigned width, unsigned height);
 
+    /// The OpenGL state cache: every bind and state change of the engine goes through it.
+    [[nodiscard]] GLStateCache& glState() { return cache; }
+
     /// Binds framebuffer `fbo` to both targets unless it already is.
-    void bindFramebuffer(std::uint32_t fbo);
+    void bindFramebuffer(std::uint32_t fbo) { cache.bindFramebuffer(fbo); }
+    void bindReadFramebuffer(std::uint32_t fbo) { cache.bindReadFramebuffer(fbo); }
+    void bindDrawFramebuffer(std::uint32_t fbo) { cache.bindDrawFramebuffer(fbo); }
+    void bindRenderbuffer(std::uint32_t rbo) { cache.bindRenderbuffer(rbo); }
+    void bindVertexArray(std::uint32_t vao) { cache.bindVertexArray(vao); }
+    /// Binds `texture` to `target` on the active texture unit unless it already is.
+    void bindTexture(std::uint32_t target, std::uint32_t texture) { cache.bindTexture(target, texture); }
+    /// Generates a texture name into `texture` and binds it to `target`.
+    void genAndBindTexture(std::uint32_t target, std::uint32_t* texture) {
+        *texture = cache.genAndBindTexture(target);
+    }
     /// Sets the viewport unless it already has these values.
-    void setViewport(int x, int y, int width, int height);
-    void setClearColor(float r, float g, float b, float a);
+    void setViewport(int x, int y, int width, int height) { cache.setViewport(x, y, width, height); }
+    void setClearColor(float r, float g, float b, float a) { cache.setClearColor(r, g, b, a); }
 
     /// Reads the window's back buffer as tightly packed RGBA rows, top row first.
     std::vector<std::uint8_t> readWindowPixels(unsigned width, unsigned height);
@@ -40,14 +55,7 @@ public:
     [[nodiscard]] Renderer& renderer() { return *m_Renderer; }
 
 private:
-    struct StateCache {
-        std::uint32_t framebuffer = 0;
-        int viewport[4] = {0, 0, 0, 0};
-        float clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        bool valid = false;
-    };
-
-    StateCache cache;
+    GLStateCache cache;
     std::unique_ptr<Renderer> m_Renderer;
 };
 
