@@ -24,6 +24,7 @@ RenderManager::~RenderManager() {
 
 void RenderManager::onContextCreated(unsigned width, unsigned height) {
     cache.onContextCreated(static_cast<int>(width), static_cast<int>(height));
+    m_CurrentShaderProgram = nullptr;
     m_Renderer->resize(width, height);
 }
 

@@ -10,6 +10,7 @@
 
 namespace Engine {
 class Scene;
+class ShaderP;
 }
 
 namespace Engine::epriv {
@@ -49,6 +50,11 @@ public:
     void setViewport(int x, int y, int width, int height) { cache.setViewport(x, y, width, height); }
     void setClearColor(float r, float g, float b, float a) { cache.setClearColor(r, g, b, a); }
 
+    /// The program bound last and not unbound since (null when none); kept by ShaderP::bind and
+    /// ShaderP::unbind, cleared when a new context is created.
+    [[nodiscard]] ShaderP* currentShaderProgram() const { return m_CurrentShaderProgram; }
+    void setCurrentShaderProgram(ShaderP* program) { m_CurrentShaderProgram = program; }
+
     /// Reads the window's back buffer as tightly packed RGBA rows, top row first.
     std::vector<std::uint8_t> readWindowPixels(unsigned width, unsigned height);
 
@@ -56,6 +62,7 @@ public:
 
 private:
     GLStateCache cache;
+    ShaderP* m_CurrentShaderProgram = nullptr;
     std::unique_ptr<Renderer> m_Renderer;
 };
 
