@@ -1,0 +1,142 @@
+#include "physics/MeshCollisionFactory.h"
+
+#include "resources/Mesh.h"
+#include "resources/VertexData.h"
+
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/Gimpact/btGImpactShape.h>
+#include <btBulletDynamicsCommon.h>
+
+namespace Engine::epriv {
+
+namespace {
+
+constexpr btScalar SHAPE_MARGIN = 0.001f;
+
+btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+btCollisionShape* newUniformHull(Mesh* mesh) {
+    MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
+    if (!factory || !factory->convexHull()) return new btEmptyShape();
+    return new btUniformScalingShape(factory->convexHull(), 1.0f);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Factory
+// ---------------------------------------------------------------------------------------------
+
+MeshCollisionFactory::MeshCollisionFactory(Mesh& owner) : m_Mesh(&owner) {
+    buildConvexHull();
+    buildTriangleData();
+}
+
+MeshCollisionFactory::~MeshCollisionFactory() {
+    m_ShapeHull.reset();
+    m_ConvexHull.reset();
+    m_BvhShape.reset(); // refers to the triangle mesh
+    m_TriangleMesh.reset();
+}
+
+void MeshCollisionFactory::buildConvexHull() {
+    const VertexData* data = m_Mesh->getVertexData();
+    if (!data) return;
+    const std::vector<glm::vec3> positions = data->getPositions();
+    if (positions.empty()) return;
+
+    btConvexHullShape allPoints;
+    for (const glm::vec3& p : positions) allPoints.addPoint(toBullet(p), false);
+    allPoints.recalcLocalAabb();
+    m_ShapeHull = std::make_unique<btShapeHull>(&allPoints);
+    m_ShapeHull->buildHull(allPoints.getMargin());
+
+    m_ConvexHull = std::make_unique<btConvexHullShape>(
+        reinterpret_cast<const btScalar*>(m_ShapeHull->getVertexPointer()), m_ShapeHull->numVertices(),
+        static_cast<int>(sizeof(btVector3)));
+    m_ConvexHull->setMargin(SHAPE_MARGIN);
+    m_ConvexHull->recalcLocalAabb();
+}
+
+void MeshCollisionFactory::buildTriangleData() {
+    if (m_TriangleMesh) return;
+    const VertexData* data = m_Mesh->getVertexData();
+    if (!data) return;
+    const std::vector<glm::vec3> positions = data->getPositions();
+    const std::vector<std::uint16_t>& indices = data->indices;
+
+    auto triangles = std::make_unique<btTriangleMesh>(true, true);
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+        triangles->addTriangle(toBullet(positions[a]), toBullet(positions[b]), toBullet(positions[c]), true);
+    }
+    m_TriangleMesh = std::move(triangles);
+    // Bullet cannot build a hierarchy over no triangles.
+    if (m_TriangleMesh->getNumTriangles() == 0) return;
+    m_BvhShape = std::make_unique<btBvhTriangleMeshShape>(m_TriangleMesh.get(), true, true);
+    m_BvhShape->setMargin(SHAPE_MARGIN);
+    m_BvhShape->recalcLocalAabb();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes
+// ---------------------------------------------------------------------------------------------
+
+void deleteShape(btCollisionShape* shape) {
+    if (!shape) return;
+    if (shape->isCompound()) {
+        auto* compound = static_cast<btCompoundShape*>(shape);
+        for (int i = compound->getNumChildShapes() - 1; i >= 0; --i) {
+            btCollisionShape* child = compound->getChildShape(i);
+            compound->removeChildShapeByIndex(i);
+            deleteShape(child);
+        }
+    }
+    delete shape;
+}
+
+ShapePtr buildShape(Mesh* mesh, CollisionType kind) {
+    MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
+    switch (mesh ? kind : CollisionType::None) {
+    case CollisionType::Sphere: {
+        auto* sphere = new btSphereShape(mesh->getRadius());
+        sphere->setMargin(SHAPE_MARGIN);
+        return ShapePtr(sphere);
+    }
+    case CollisionType::Box: {
+        auto* box = new btBoxShape(toBullet(mesh->getRadiusBox()));
+        box->setMargin(SHAPE_MARGIN);
+        return ShapePtr(box);
+    }
+    case CollisionType::ConvexHull:
+        return ShapePtr(newUniformHull(mesh));
+    case CollisionType::TriangleShape: {
+        if (!factory || !factory->triangleMesh() || factory->triangleMesh()->getNumTriangles() == 0) break;
+        auto* gimpact = new btGImpactMeshShape(factory->triangleMesh());
+        gimpact->setMargin(SHAPE_MARGIN);
+        gimpact->updateBound();
+        return ShapePtr(gimpact);
+    }
+    case CollisionType::TriangleShapeStatic:
+        if (!factory || !factory->bvhShape()) break;
+        return ShapePtr(new btScaledBvhTriangleMeshShape(factory->bvhShape(), btVector3(1, 1, 1)));
+    case CollisionType::Compound:
+        return ShapePtr(buildCompound({mesh}).release());
+    default:
+        break;
+    }
+    return ShapePtr(new btEmptyShape());
+}
+
+CompoundShapePtr buildCompound(const std::vector<Mesh*>& meshes) {
+    CompoundShapePtr compound(new btCompoundShape(true, 0));
+    btTransform identity;
+    identity.setIdentity();
+    for (Mesh* mesh : meshes) compound->addChildShape(identity, newUniformHull(mesh));
+    compound->setMargin(SHAPE_MARGIN);
+    compound->recalculateLocalAabb();
+    return compound;
+}
+
+} // namespace Engine::epriv

@@ -1,0 +1,94 @@
+#pragma once
+// Mesh: an indexed triangle mesh, held in main memory and in GL buffers (VertexData), with its
+// bounding half-extents and radius, an optional skeleton and the collision-shape factory that
+// physical bodies take their shapes from. Bound for drawing through replaceable functors; the
+// default ones bind the vertex array (or buffers and attribute pointers) through the renderer's
+// state cache. Rebuilds its vertex array when the window (and so the context) is re-created.
+//
+// Construction, load, unload, binding and destruction run on the main thread with the context
+// current; a loader may fill an unloaded mesh's vertex data on a worker thread.
+
+#include "core/Event.h"
+#include "resources/EngineResource.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+class VertexData;
+class MeshSkeleton;
+namespace epriv {
+class MeshCollisionFactory;
+}
+
+class Mesh : public BindableResource, public EventObserver {
+public:
+    static constexpr float DEFAULT_THRESHOLD = 0.0005f;
+
+    /// An empty, unloaded mesh with no name, for the loaders to fill.
+    Mesh();
+    /// A `width` by `height` quad in the XY plane centred on the origin, with uvs growing with
+    /// the size ((0, 0) to (width, height)), welded with `threshold`, uploaded and loaded.
+    Mesh(const std::string& name, float width, float height, float threshold = DEFAULT_THRESHOLD);
+    /// Unsubscribes, and unloads (with its log line) if loaded.
+    ~Mesh() override;
+
+    /// Uploads the vertex data and logs "(Mesh) : <name> - loaded."; nothing if already loaded.
+    void load() override;
+    /// Releases the vertex data, skeleton and collision factory and logs the unload line;
+    /// nothing if not loaded.
+    void unload() override;
+    /// WindowFullscreenChanged: the context is new, so the vertex array is built again.
+    void onEvent(const Event& e) override;
+
+    /// `radiusBox` = per axis the largest absolute vertex coordinate; `radius` = its largest
+    /// component.
+    void calculateRadius();
+
+    /// glDrawElements of every index as triangles; the mesh must be bound.
+    void draw() const;
+
+    [[nodiscard]] VertexData* getVertexData() const { return m_VertexData.get(); }
+    void setVertexData(std::unique_ptr<VertexData> vertexData);
+    [[nodiscard]] epriv::MeshCollisionFactory* getCollisionFactory() const { return m_CollisionFactory.get(); }
+    /// Replaces the collision factory by a new one built from the current vertex data.
+    void buildCollisionFactory();
+    [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
+    void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
+
+    [[nodiscard]] const glm::vec3& getRadiusBox() const { return radiusBox; }
+    [[nodiscard]] float getRadius() const { return radius; }
+    [[nodiscard]] float getThreshold() const { return threshold; }
+    void setThreshold(float value) { threshold = value; }
+
+private:
+    void installDefaults(float weldThreshold);
+    void releaseData();
+
+    std::unique_ptr<VertexData> m_VertexData;
+    std::unique_ptr<epriv::MeshCollisionFactory> m_CollisionFactory;
+    std::unique_ptr<MeshSkeleton> m_Skeleton;
+    glm::vec3 radiusBox{0.0f};
+    float radius = 0.0f;
+    float threshold = DEFAULT_THRESHOLD;
+};
+
+/// Binds the mesh's vertex array through the state cache, or without one its buffers and
+/// attribute pointers.
+struct DefaultMeshBindFunctor {
+    Mesh* mesh;
+    void operator()() const;
+};
+
+/// Binds vertex array 0 if the cache holds another, or without vertex arrays disables the
+/// format's attributes.
+struct DefaultMeshUnbindFunctor {
+    Mesh* mesh;
+    void operator()() const;
+};
+
+} // namespace Engine
