@@ -1,0 +1,224 @@
+#include "EcsTestSupport.h"
+
+#include "core/ThreadManager.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentCamera.h"
+#include "ecs/ComponentLogic.h"
+#include "ecs/ComponentModel.h"
+#include "ecs/ComponentName.h"
+#include "ecs/EntityWrapper.h"
+#include "ecs/ParallelUpdate.h"
+#include "support/CaptureStdout.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace Engine;
+using Engine::test::recordingSystem;
+using Chunks = std::vector<std::vector<std::uint32_t>>;
+
+TEST(SplitVectorIndices, FirstChunksTakeTheRemainder) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        unsigned workers;
+        Chunks expected;
+    };
+    const Case cases[] = {
+        {"4 workers, 10 bodies", 10, 4, {{0, 1, 2}, {3, 4, 5}, {6, 7}, {8, 9}}},
+        {"4 workers, 3 cameras", 3, 4, {{0}, {1}, {2}}},
+        {"4 workers, none", 0, 4, {}},
+        {"1 worker", 3, 1, {{0, 1, 2}}},
+        {"2 workers, even", 4, 2, {{0, 1}, {2, 3}}},
+        {"2 workers, odd", 5, 2, {{0, 1, 2}, {3, 4}}},
+        {"0 workers counts as 1", 2, 0, {{0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(epriv::splitVectorIndices(c.size, c.workers), c.expected);
+    }
+}
+
+TEST(ParallelUpdate, EveryComponentIsVisitedOnceOnTheWorkers) {
+    epriv::ThreadManager pool(2);
+    std::vector<int> values(1001, 0);
+    std::atomic<int> chunks{0};
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<bool> ranOnMain{false};
+    int scale = 3;
+    epriv::updateInParallel(
+        pool, std::span<int>(values),
+        [&](const std::vector<std::uint32_t>& indices, std::span<int> v, int& factor) {
+            ++chunks;
+            if (std::this_thread::get_id() == mainThread) ranOnMain = true;
+            for (std::uint32_t i : indices) v[i] += factor;
+        },
+        scale);
+    EXPECT_EQ(chunks.load(), 2);
+    EXPECT_FALSE(ranOnMain.load());
+    EXPECT_EQ(std::count(values.begin(), values.end(), 3), 1001);
+    EXPECT_EQ(pool.getPendingJobCount(), 0u);
+}
+
+TEST(ParallelUpdate, EmptyArraySubmitsNothingButStillWaitsForEarlierJobs) {
+    epriv::ThreadManager pool(2);
+    bool callbackRan = false;
+    pool.addJobWithPostCallback([] {}, [&] { callbackRan = true; });
+    bool chunkRan = false;
+    epriv::updateInParallel(pool, std::span<int>(), [&](const std::vector<std::uint32_t>&, std::span<int>) { chunkRan = true; });
+    EXPECT_FALSE(chunkRan);
+    EXPECT_TRUE(callbackRan) << "the wait also completes jobs submitted before";
+    EXPECT_EQ(pool.getPendingJobCount(), 0u);
+}
+
+TEST(ECSSystemCI, StartsWithEveryFunctorSetToDoNothing) {
+    epriv::ECSSystemCI ci;
+    EXPECT_TRUE(ci.onUpdate.functor);
+    EXPECT_TRUE(ci.onComponentAddedToEntity.functor);
+    EXPECT_TRUE(ci.onEntityAddedToScene.functor);
+    EXPECT_TRUE(ci.onSceneEntered.functor);
+    EXPECT_TRUE(ci.onSceneLeft.functor);
+    EXPECT_NE(ci.onUpdate.functor.target<epriv::FunctorUpdateEmpty>(), nullptr);
+    EXPECT_NE(ci.onSceneLeft.functor.target<epriv::FunctorSceneEmpty>(), nullptr);
+}
+
+TEST(ECSSystemCI, EngineSystemsInstallTheirNamedFunctors) {
+    EXPECT_NE(epriv::ComponentBody_System().onUpdate.functor.target<epriv::ComponentBody_UpdateFunction>(), nullptr);
+    EXPECT_NE(epriv::ComponentBody_System().onSceneEntered.functor.target<epriv::ComponentBody_SceneEnteredFunction>(),
+              nullptr);
+    EXPECT_NE(epriv::ComponentCamera_System().onUpdate.functor.target<epriv::ComponentCamera_UpdateFunction>(), nullptr);
+    EXPECT_NE(epriv::ComponentModel_System()
+                  .onEntityAddedToScene.functor.target<epriv::ComponentModel_EntityAddedToSceneFunction>(),
+              nullptr);
+    EXPECT_NE(epriv::ComponentLogic2_System().onUpdate.functor.target<epriv::ComponentLogic2_UpdateFunction>(), nullptr);
+    EXPECT_NE(epriv::ComponentName_System().onUpdate.functor.target<epriv::ComponentName_UpdateFunction>(), nullptr);
+}
+
+namespace {
+
+// A scene that writes its own hook into the shared log.
+struct LoggingScene : Scene {
+    LoggingScene(const std::string& name, std::vector<std::string>& log) : Scene(name), log(log) {}
+    void update(const double&) override { log.push_back("scene update " + name()); }
+    std::vector<std::string>& log;
+};
+
+class SystemOrder : public test::SceneFixture {
+protected:
+    // Replaces three systems of `scene` with recording ones, at ids 0, 3 and 7.
+    void record(Scene& scene) {
+        scene.ecs().registerComponentType<ComponentLogic>(recordingSystem("logic", log));
+        scene.ecs().registerComponentType<ComponentCamera>(recordingSystem("camera", log));
+        scene.ecs().registerComponentType<ComponentName>(recordingSystem("name", log));
+    }
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(SystemOrder, FrameRunsNotificationsHookSystemsThenRemoval) {
+    auto* scene = new LoggingScene("A", log);
+    record(*scene);
+    EntityWrapper first(*scene), second(*scene);
+    second.addComponent<ComponentName>("n");
+    log.clear();
+    destroyEntity(second.entity());
+    scene->updateFrame(0.5);
+    const std::vector<std::string> expected = {
+        "logic added 1",  "logic added 2",  "camera added 1", "camera added 2", "name added 1", "name added 2",
+        "scene update A", "logic update A", "camera update A", "name update A",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(second.getComponent<ComponentName>(), nullptr) << "removed after the systems ran";
+}
+
+TEST_F(SystemOrder, EntityCreatedDuringAFrameIsAnnouncedAtTheStartOfTheNext) {
+    auto* scene = new LoggingScene("A", log);
+    record(*scene);
+    scene->updateFrame(0.0);
+    log.clear();
+    // Created from inside a logic function during frame N.
+    std::unique_ptr<EntityWrapper> created;
+    EntityWrapper spawner(*scene);
+    spawner.addComponent<ComponentLogic>([&](ComponentLogic&, const float&) {
+        if (!created) created = std::make_unique<EntityWrapper>(*scene);
+    });
+    scene->ecs().registerComponentType<ComponentLogic>(epriv::ComponentLogic_System()); // run it for real
+    scene->updateFrame(0.0);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "camera added 2"), 0) << "not in the frame it was made";
+    log.clear();
+    scene->updateFrame(0.0);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "camera added 2");
+    EXPECT_EQ(log[1], "name added 2");
+    scene->updateFrame(0.0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "name added 2"), 1) << "announced once";
+}
+
+TEST_F(SystemOrder, SceneChangesNotifyLeftThenEnteredInTypeOrder) {
+    Scene& a = makeScene("A");
+    Scene& b = makeScene("B");
+    record(a);
+    record(b);
+    test::CaptureStdout out;
+    resources.setCurrentScene(&a);
+    EXPECT_EQ(log, (std::vector<std::string>{"logic entered A", "camera entered A", "name entered A"}));
+    log.clear();
+    resources.setCurrentScene(&b);
+    resources.setCurrentScene("A");
+    const std::vector<std::string> expected = {
+        "logic left A",  "camera left A",  "name left A",  "logic entered B", "camera entered B", "name entered B",
+        "logic left B",  "camera left B",  "name left B",  "logic entered A", "camera entered A", "name entered A",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(out.text(), "---- Initial scene set to: A\n"
+                          "---- Scene Change started (A) to (B) ----\n"
+                          "-------- Scene Change ended --------\n"
+                          "---- Scene Change started (B) to (A) ----\n"
+                          "-------- Scene Change ended --------\n");
+}
+
+TEST_F(SystemOrder, SettingTheCurrentSceneAgainOnlyAnnouncesTheEvent) {
+    Scene& a = makeScene("A");
+    record(a);
+    resources.setCurrentScene(&a);
+    int announced = 0;
+    struct Counter : EventObserver {
+        explicit Counter(int& n) : n(n) { registerEvent(EventType::SceneChanged); }
+        ~Counter() override { unregisterEvent(EventType::SceneChanged); }
+        void onEvent(const Event&) override { ++n; }
+        int& n;
+    } counter(announced);
+    log.clear();
+    test::CaptureStdout out;
+    resources.setCurrentScene(&a);
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(SystemOrder, UnknownSceneNameKeepsTheCurrentSceneAndNotifiesNoSystem) {
+    Scene& a = makeScene("A");
+    record(a);
+    resources.setCurrentScene(&a);
+    log.clear();
+    test::CaptureStdout out;
+    resources.setCurrentScene("Nowhere");
+    EXPECT_EQ(resources.getCurrentScene(), &a);
+    EXPECT_TRUE(log.empty());
+    const std::string text = out.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+TEST_F(SystemOrder, AddingAComponentTellsItsSystemOnce) {
+    Scene& a = makeScene("A");
+    record(a);
+    EntityWrapper w(a);
+    w.addComponent<ComponentName>("one");
+    w.addComponent<ComponentName>("two");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "name component 1"), 1);
+}
