@@ -1,0 +1,461 @@
+// Fragment sources of the lighting passes and of the image-based-lighting precomputation:
+// per-light shading with its diffuse, specular and attenuation models, the Blinn-Phong-only
+// variant, the image-based ambient term, irradiance convolution, the prefiltered environment
+// and the split-sum BRDF table.
+
+#include "render/shaders/ShaderSources.h"
+
+#include <string>
+
+namespace Engine::epriv::shaders::source {
+
+namespace {
+
+// Uniforms shared by both light variants. Positions are reconstructed with the logarithmic
+// helpers, which invert the depth the geometry pass writes.
+constexpr std::string_view lightHeader = R"GLSL(
+#define MATERIAL_COUNT_LIMIT 255
+USE_LOG_DEPTH_FRAG_WORLD_POSITION
+
+uniform vec4 LightDataA;
+uniform vec4 LightDataB;
+uniform vec4 LightDataC;
+uniform vec4 LightDataD;
+uniform vec4 LightDataE;
+
+uniform sampler2D gDiffuseMap;
+uniform sampler2D gNormalMap;
+uniform sampler2D gMiscMap;
+uniform sampler2D gDepthMap;
+uniform sampler2D gSSAOMap;
+
+uniform vec4 ScreenData;
+uniform vec4 materials[MATERIAL_COUNT_LIMIT];
+
+varying vec2 texcoords;
+)GLSL";
+
+// Reflectance models. Denominators that reach zero at grazing angles are kept away from it so
+// that a pixel never turns NaN (which additive blending would spread into the lighting target).
+constexpr std::string_view lightModels = R"GLSL(
+vec3 SchlickFrensel(float theta, vec3 _F0){
+    return _F0 + (vec3(1.0) - _F0) * pow(1.0 - theta, 5.0);
+}
+float DiffuseOrenNayar(vec3 _ViewDir, vec3 _LightDir, float _NdotL, float _VdotN, float _alpha){
+    float A = 1.0 - 0.5 * _alpha / (_alpha + 0.33);
+    float B = 0.45 * _alpha / (_alpha + 0.09);
+    float cosPhi = dot(_LightDir, _ViewDir) - _VdotN * _NdotL;
+    return A + B * max(0.0, cosPhi / max(max(_VdotN, _NdotL), 0.0001));
+}
+vec3 DiffuseAshikhminShirley(float _smoothness, vec3 _MaterialAlbedoTexture, float _NdotL, float _VdotN){
+    float s = clamp(_smoothness, 0.01, 0.76);
+    vec3 leftSide = (KPI * 28.0 * _MaterialAlbedoTexture) / (23.0 * KPI);
+    float rightSide = (1.0 - s) * (1.0 - pow(1.0 - (_NdotL / 2.0), 5.0)) * (1.0 - pow(1.0 - (_VdotN / 2.0), 5.0));
+    return leftSide * rightSide;
+}
+float SpecularBlinnPhong(float _smoothness, float _NdotH){
+    float gloss = exp2(10.0 * _smoothness + 1.0);
+    return ((8.0 + gloss) / (8.0 * KPI)) * pow(_NdotH, gloss);
+}
+float SpecularPhong(float _smoothness, vec3 _LightDir, vec3 _PxlNormal, vec3 _ViewDir){
+    float gloss = exp2(10.0 * _smoothness + 1.0);
+    float VdotR = max(0.0, dot(_ViewDir, reflect(-_LightDir, _PxlNormal)));
+    return ((2.0 + gloss) / (2.0 * KPI)) * pow(VdotR, gloss);
+}
+float DistributionGGX(float _NdotH, float _alpha){
+    float alphaSquared = _alpha * _alpha;
+    float denom = _NdotH * _NdotH * (alphaSquared - 1.0) + 1.0;
+    return alphaSquared / max(KPI * denom * denom, 0.0000001);
+}
+vec3 SpecularGGX(inout vec3 _Frensel, vec3 _F0, float _LdotH, float _NdotH, float _NdotL, float _alpha){
+    _Frensel = SchlickFrensel(max(0.0, _LdotH), _F0);
+    float D = DistributionGGX(_NdotH, _alpha);
+    float k = _alpha / 2.0;
+    float G = 1.0 / (_LdotH * _LdotH * (1.0 - k * k) + k * k);
+    return _NdotL * D * _Frensel * G;
+}
+float GeometrySchlickGGX(float x, float a){
+    return x / (x * (1.0 - a / 8.0) + a / 8.0);
+}
+vec3 SpecularCookTorrance(inout vec3 _Frensel, vec3 _F0, float _VdotH, float _NdotH, float _VdotN, float _NdotL, float _roughness, float _alpha){
+    _Frensel = SchlickFrensel(_VdotH, _F0);
+    float D = DistributionGGX(_NdotH, _alpha);
+    float a = (_roughness + 1.0) * (_roughness + 1.0);
+    float G = GeometrySchlickGGX(_VdotN, a) * GeometrySchlickGGX(_NdotL, a);
+    return (D * _Frensel * G) / (max(4.0 * _VdotN * _NdotL, 0.0) + 0.001);
+}
+float SpecularGaussian(float _NdotH, float _smoothness){
+    float b = acos(_NdotH) / max(_smoothness, 0.0001);
+    return exp(-b * b);
+}
+float SpecularBeckmann(float _NdotH, float _alpha){
+    float c = max(_NdotH, 0.0001);
+    float a = max(_alpha, 0.0001);
+    return exp(-(1.0 - c) / (c * a)) / (KPI * a * c * c);
+}
+float SpecularAshikhminShirley(vec3 _PxlNormal, vec3 _Half, float _NdotH, vec3 _LightDir, float _NdotL, float _VdotN){
+    const float Nu = 1000.0;
+    const float Nv = 1000.0;
+    vec3 epsilon = vec3(1.0, 0.0, 0.0);
+    vec3 tangent = normalize(cross(_PxlNormal, epsilon));
+    vec3 bitangent = normalize(cross(_PxlNormal, tangent));
+    float hdotT = dot(_Half, tangent);
+    float hdotB = dot(_Half, bitangent);
+    float HdotL = max(0.0, dot(_Half, _LightDir));
+    float exponent = (Nu * hdotT * hdotT + Nv * hdotB * hdotB) / max(1.0 - _NdotH * _NdotH, 0.0001);
+    float numerator = sqrt((Nu + 1.0) * (Nv + 1.0)) * pow(_NdotH, exponent);
+    float denominator = 8.0 * KPI * max(HdotL * max(_NdotL, _VdotN), 0.0001);
+    return numerator / denominator;
+}
+)GLSL";
+
+// Shared opening of the per-light shading function: the G-buffer inputs of the pixel.
+constexpr std::string_view lightShadeOpening = R"GLSL(
+vec3 CalcLightInternal(vec3 LightDir, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
+    vec4 misc = texture2D(gMiscMap, uv);
+    float Glow = misc.r;
+    float SpecularStrength = misc.g;
+    vec3 MaterialAlbedoTexture = texture2D(gDiffuseMap, uv).rgb;
+    vec4 normalSample = texture2D(gNormalMap, uv);
+    float MaterialValue = normalSample.b;
+    int index = clamp(int(floor(MaterialValue)), 0, MATERIAL_COUNT_LIMIT - 1);
+    float ao = (fract(MaterialValue) + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
+    float metalness = metalnessSmoothness.x;
+    float smoothness = metalnessSmoothness.y;
+    vec4 material = materials[index];
+
+    vec3 MaterialF0 = Unpack3FloatsInto1FloatUnsigned(material.r);
+    vec3 F0 = mix(MaterialF0, MaterialAlbedoTexture, vec3(metalness));
+    vec3 Frensel = F0;
+    float roughness = 1.0 - smoothness;
+    float alpha = roughness * roughness;
+
+    vec3 ViewDir = normalize(CameraPosition - PxlWorldPos);
+    vec3 Half = normalize(LightDir + ViewDir);
+    float NdotL = clamp(dot(PxlNormal, LightDir), 0.0, 1.0);
+    float NdotH = clamp(dot(PxlNormal, Half), 0.0, 1.0);
+    float VdotN = clamp(dot(ViewDir, PxlNormal), 0.0, 1.0);
+    float VdotH = clamp(dot(ViewDir, Half), 0.0, 1.0);
+
+    vec3 LightDiffuseColor = LightDataD.xyz;
+    vec3 SpecularFactor = ConstantZeroVec3;
+)GLSL";
+
+// Every diffuse model (materials[m].a) and specular model (materials[m].b).
+constexpr std::string_view lightShadeAllModels = R"GLSL(
+    float diffuseModel = material.a;
+    float specularModel = material.b;
+    if(diffuseModel == 1.0)
+        LightDiffuseColor *= DiffuseOrenNayar(ViewDir, LightDir, NdotL, VdotN, alpha);
+    else if(diffuseModel == 2.0)
+        LightDiffuseColor *= DiffuseAshikhminShirley(smoothness, MaterialAlbedoTexture, NdotL, VdotN);
+    else if(diffuseModel == 3.0)
+        LightDiffuseColor *= pow(VdotN * NdotL, smoothness);
+
+    if(specularModel == 1.0)
+        SpecularFactor = vec3(SpecularBlinnPhong(smoothness, NdotH));
+    else if(specularModel == 2.0)
+        SpecularFactor = vec3(SpecularPhong(smoothness, LightDir, PxlNormal, ViewDir));
+    else if(specularModel == 3.0)
+        SpecularFactor = SpecularGGX(Frensel, F0, dot(LightDir, Half), NdotH, NdotL, alpha);
+    else if(specularModel == 4.0)
+        SpecularFactor = SpecularCookTorrance(Frensel, F0, VdotH, NdotH, VdotN, NdotL, roughness, alpha);
+    else if(specularModel == 5.0)
+        SpecularFactor = vec3(SpecularGaussian(NdotH, smoothness));
+    else if(specularModel == 6.0)
+        SpecularFactor = vec3(SpecularBeckmann(NdotH, alpha));
+    else if(specularModel == 7.0)
+        SpecularFactor = vec3(SpecularAshikhminShirley(PxlNormal, Half, NdotH, LightDir, NdotL, VdotN));
+)GLSL";
+
+constexpr std::string_view lightShadeBlinnPhongOnly = R"GLSL(
+    SpecularFactor = vec3(SpecularBlinnPhong(smoothness, NdotH));
+)GLSL";
+
+constexpr std::string_view lightShadeClosing = R"GLSL(
+    LightDiffuseColor *= LightDataA.y;
+    vec3 LightSpecularColor = LightDataD.xyz * SpecularStrength * SpecularFactor * LightDataA.z;
+    vec3 kD = (ConstantOneVec3 - Frensel) * (1.0 - metalness);
+    vec3 TotalLight = (kD * ao * MaterialAlbedoTexture / KPI + LightSpecularColor) * LightDiffuseColor * NdotL;
+    return max(Glow * MaterialAlbedoTexture, TotalLight);
+}
+)GLSL";
+
+// Light kinds (LightDataD.w): 0 sun, 1 point, 2 directional, 3 spot, 4 rod; attenuation models
+// (LightDataE.z): 0 constant, 1 distance, 2 distance squared, 3 constant-linear-exponent,
+// 4 distance over radius; anything else gives no light.
+constexpr std::string_view lightKindsAndMain = R"GLSL(
+float CalculateAttenuation(float Dist, float LightRadius){
+    float attenuation = 0.0;
+    if(LightDataE.z == 0.0)
+        attenuation = 1.0 / max(1.0, LightDataB.z);
+    else if(LightDataE.z == 1.0)
+        attenuation = 1.0 / max(1.0, Dist);
+    else if(LightDataE.z == 2.0)
+        attenuation = 1.0 / max(1.0, Dist * Dist);
+    else if(LightDataE.z == 3.0)
+        attenuation = 1.0 / max(1.0, LightDataB.z + (LightDataB.w * Dist) + (LightDataC.x * Dist * Dist));
+    else if(LightDataE.z == 4.0)
+        attenuation = 1.0 / max(1.0, pow((Dist / LightRadius) + 1.0, 2.0));
+    return attenuation;
+}
+vec3 CalcPointLight(vec3 LightPos, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
+    vec3 RawDirection = LightPos - PxlWorldPos;
+    float Dist = length(RawDirection);
+    vec3 LightDir = RawDirection / max(Dist, 0.000001);
+    vec3 c = CalcLightInternal(LightDir, PxlWorldPos, PxlNormal, uv);
+    return c * CalculateAttenuation(Dist, 1.0);
+}
+vec3 CalcSpotLight(vec3 SpotLightDir, vec3 LightPos, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
+    vec3 c = CalcPointLight(LightPos, PxlWorldPos, PxlNormal, uv);
+    float cosAngle = dot(normalize(LightPos - PxlWorldPos), -SpotLightDir);
+    return c * smoothstep(LightDataE.y, LightDataE.x, cosAngle);
+}
+vec3 CalcRodLight(vec3 A, vec3 B, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
+    vec3 BMinusA = B - A;
+    float lengthSquared = max(dot(BMinusA, BMinusA), 0.000001);
+    float t = clamp(dot(PxlWorldPos - A, BMinusA / lengthSquared), 0.0, 1.0);
+    vec3 closestPoint = A + t * BMinusA;
+    return CalcPointLight(closestPoint, PxlWorldPos, PxlNormal, uv);
+}
+
+void main(){
+    vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
+    vec3 PxlNormal = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
+    vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
+    vec3 LightPosition = LightDataC.yzw;
+    vec3 LightDirection = normalize(vec3(LightDataA.w, LightDataB.x, LightDataB.y));
+
+    vec3 lightCalculation = ConstantZeroVec3;
+    if(LightDataD.w == 0.0)
+        lightCalculation = CalcLightInternal(normalize(LightPosition - PxlPosition), PxlPosition, PxlNormal, uv);
+    else if(LightDataD.w == 1.0)
+        lightCalculation = CalcPointLight(LightPosition, PxlPosition, PxlNormal, uv);
+    else if(LightDataD.w == 2.0)
+        lightCalculation = CalcLightInternal(LightDirection, PxlPosition, PxlNormal, uv);
+    else if(LightDataD.w == 3.0)
+        lightCalculation = CalcSpotLight(LightDirection, LightPosition, PxlPosition, PxlNormal, uv);
+    else if(LightDataD.w == 4.0)
+        lightCalculation = CalcRodLight(vec3(LightDataA.w, LightDataB.xy), LightDataC.yzw, PxlPosition, PxlNormal, uv);
+    gl_FragData[0] = vec4(lightCalculation, 1.0);
+}
+)GLSL";
+
+// Importance sampling shared by the prefiltered environment and the BRDF table. The radical
+// inverse is computed with floats so that it needs no integer bit operations.
+constexpr std::string_view importanceSampling = R"GLSL(
+float VanDerCorpus(int n){
+    float result = 0.0;
+    float f = 0.5;
+    float remaining = float(n);
+    for(int i = 0; i < 32; ++i){
+        if(remaining <= 0.0)
+            break;
+        result += mod(remaining, 2.0) * f;
+        remaining = floor(remaining * 0.5);
+        f *= 0.5;
+    }
+    return result;
+}
+vec2 Hammersley(int i, int N){
+    return vec2(float(i) / float(N), VanDerCorpus(i));
+}
+vec3 ImportanceSampleGGX(vec2 Xi, vec3 N, float _a2){
+    float phi = 2.0 * KPI * Xi.x;
+    float cosTheta = sqrt((1.0 - Xi.y) / (1.0 + (_a2 - 1.0) * Xi.y));
+    float sinTheta = sqrt(1.0 - cosTheta * cosTheta);
+    vec3 H = vec3(cos(phi) * sinTheta, sin(phi) * sinTheta, cosTheta);
+    vec3 up = abs(N.z) < 0.999 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+    vec3 tangent = normalize(cross(up, N));
+    vec3 bitangent = cross(N, tangent);
+    return normalize(tangent * H.x + bitangent * H.y + N * H.z);
+}
+)GLSL";
+
+} // namespace
+
+std::string lightFragment() {
+    std::string text;
+    text.append(lightHeader).append(lightModels).append(lightShadeOpening);
+    text.append(lightShadeAllModels).append(lightShadeClosing).append(lightKindsAndMain);
+    return text;
+}
+
+std::string lightOptimizedFragment() {
+    std::string text;
+    text.append(lightHeader).append(lightModels).append(lightShadeOpening);
+    text.append(lightShadeBlinnPhongOnly).append(lightShadeClosing).append(lightKindsAndMain);
+    return text;
+}
+
+// Image-based ambient light: irradiance for the diffuse part, the prefiltered environment and
+// the split-sum table for the specular part, raised to 1 / gamma.
+extern const std::string_view lightGIFragment = R"GLSL(
+#define MATERIAL_COUNT_LIMIT 255
+const float MAX_REFLECTION_LOD = 5.0;
+USE_LOG_DEPTH_FRAG_WORLD_POSITION
+
+uniform sampler2D gDiffuseMap;
+uniform sampler2D gNormalMap;
+uniform sampler2D gDepthMap;
+uniform sampler2D gSSAOMap;
+uniform samplerCube irradianceMap;
+uniform samplerCube prefilterMap;
+uniform sampler2D brdfLUT;
+
+uniform vec4 ScreenData;
+uniform vec4 materials[MATERIAL_COUNT_LIMIT];
+
+varying vec2 texcoords;
+
+void main(){
+    vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
+    vec3 MaterialAlbedoTexture = texture2D(gDiffuseMap, uv).rgb;
+    vec4 normalSample = texture2D(gNormalMap, uv);
+    vec3 PxlNormal = DecodeOctahedron(normalSample.rg);
+    vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
+    float MaterialValue = normalSample.b;
+    int index = clamp(int(floor(MaterialValue)), 0, MATERIAL_COUNT_LIMIT - 1);
+    float ao = (fract(MaterialValue) + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
+    float metalness = metalnessSmoothness.x;
+    float smoothness = metalnessSmoothness.y;
+    vec3 MaterialF0 = Unpack3FloatsInto1FloatUnsigned(materials[index].r);
+    vec3 F0 = mix(MaterialF0, MaterialAlbedoTexture, vec3(metalness));
+
+    vec3 ViewDir = normalize(CameraPosition - PxlPosition);
+    vec3 R = reflect(-ViewDir, PxlNormal);
+    float VdotN = max(0.0, dot(ViewDir, PxlNormal));
+    float roughness = 1.0 - smoothness;
+    vec3 kS = F0 + (max(vec3(1.0 - roughness), F0) - F0) * pow(1.0 - VdotN, 5.0);
+    vec3 kD = (ConstantOneVec3 - kS) * (1.0 - metalness);
+    vec3 factors = Unpack3FloatsInto1FloatUnsigned(ScreenData.x);
+
+    vec3 irradiance = textureCube(irradianceMap, PxlNormal).rgb;
+    vec3 diffuse = irradiance * MaterialAlbedoTexture * kD * factors.x;
+    vec3 prefilteredColor = textureCubeLod(prefilterMap, R, roughness * MAX_REFLECTION_LOD).rgb;
+    vec2 brdf = texture2D(brdfLUT, vec2(VdotN, roughness)).rg;
+    vec3 specular = prefilteredColor * (kS * brdf.x + brdf.y) * factors.y;
+    vec3 TotalIrradiance = pow((diffuse + specular) * ao, vec3(1.0 / ScreenData.y));
+    gl_FragColor = vec4(TotalIrradiance * factors.z, 1.0);
+}
+)GLSL";
+
+// Cosine-weighted hemisphere integral around the direction of the cube face texel. The frame
+// is normalised and switches its helper axis near the poles, where cross(up, N) vanishes.
+extern const std::string_view cubemapConvoludeFragment = R"GLSL(
+uniform samplerCube cubemap;
+
+varying vec3 UV;
+
+void main(){
+    vec3 N = normalize(UV);
+    vec3 irradiance = ConstantZeroVec3;
+    vec3 up = abs(N.y) < 0.999 ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);
+    vec3 right = normalize(cross(up, N));
+    up = cross(N, right);
+    float sampleDelta = 0.025;
+    float nrSamples = 0.0;
+    for(float phi = 0.0; phi < 2.0 * KPI; phi += sampleDelta){
+        for(float theta = 0.0; theta < 0.5 * KPI; theta += sampleDelta){
+            vec3 tangentSample = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));
+            vec3 sampleVec = tangentSample.x * right + tangentSample.y * up + tangentSample.z * N;
+            irradiance += textureCube(cubemap, sampleVec).rgb * cos(theta) * sin(theta);
+            nrSamples += 1.0;
+        }
+    }
+    irradiance = KPI * irradiance * (1.0 / nrSamples);
+    gl_FragColor = vec4(irradiance, 1.0);
+}
+)GLSL";
+
+// GGX-filtered environment for one roughness; the sample lod follows the solid angle each
+// sample covers (PiFourDividedByResSquaredTimesSix is the solid angle of one source texel).
+namespace {
+constexpr std::string_view prefilterHead = R"GLSL(
+uniform samplerCube cubemap;
+uniform float roughness;
+uniform float a2;
+uniform float PiFourDividedByResSquaredTimesSix;
+uniform int NUM_SAMPLES;
+
+varying vec3 UV;
+)GLSL";
+
+constexpr std::string_view prefilterMain = R"GLSL(
+void main(){
+    vec3 N = normalize(UV);
+    vec3 prefilteredColor = ConstantZeroVec3;
+    float totalWeight = 0.0;
+    for(int i = 0; i < NUM_SAMPLES; ++i){
+        vec2 Xi = Hammersley(i, NUM_SAMPLES);
+        vec3 L = ImportanceSampleGGX(Xi, N, a2);
+        float NdotL = dot(N, L);
+        if(NdotL > 0.0){
+            float denom = L.z * L.z * (a2 - 1.0) + 1.0;
+            float D = a2 / (KPI * denom * denom);
+            float pdf = D * 0.25 + 0.0001;
+            float saSample = 1.0 / (float(NUM_SAMPLES) * pdf + 0.0001);
+            float mipLevel = roughness == 0.0 ? 0.0 : 0.5 * log2(saSample / PiFourDividedByResSquaredTimesSix);
+            prefilteredColor += textureCubeLod(cubemap, L, mipLevel).rgb * NdotL;
+            totalWeight += NdotL;
+        }
+    }
+    gl_FragColor = vec4(prefilteredColor / max(totalWeight, 0.0001), 1.0);
+}
+)GLSL";
+
+// Split-sum scale (r) and bias (g) of the Cook-Torrance BRDF for (NdotV, roughness).
+constexpr std::string_view brdfHead = R"GLSL(
+uniform int NUM_SAMPLES;
+
+varying vec2 texcoords;
+)GLSL";
+
+constexpr std::string_view brdfMain = R"GLSL(
+float GeometrySchlickGGXBRDF(float x, float a){
+    return x / (x * (1.0 - a / 2.0) + a / 2.0);
+}
+void main(){
+    float NdotV = texcoords.x;
+    float roughness = texcoords.y;
+    vec3 V = vec3(sqrt(max(0.0, 1.0 - NdotV * NdotV)), 0.0, NdotV);
+    float a = roughness * roughness;
+    float _a2 = a * a;
+    vec3 N = vec3(0.0, 0.0, 1.0);
+    float A = 0.0;
+    float B = 0.0;
+    for(int i = 0; i < NUM_SAMPLES; ++i){
+        vec2 Xi = Hammersley(i, NUM_SAMPLES);
+        vec3 H = ImportanceSampleGGX(Xi, N, _a2);
+        vec3 L = normalize(2.0 * dot(V, H) * H - V);
+        float NdotL = max(L.z, 0.0);
+        float NdotH = max(H.z, 0.0);
+        float VdotH = max(dot(V, H), 0.0);
+        if(NdotL > 0.0){
+            float G = GeometrySchlickGGXBRDF(NdotV, a) * GeometrySchlickGGXBRDF(NdotL, a);
+            float G_Vis = (G * VdotH) / max(NdotH * NdotV, 0.00001);
+            float Fc = pow(1.0 - VdotH, 5.0);
+            A += (1.0 - Fc) * G_Vis;
+            B += Fc * G_Vis;
+        }
+    }
+    gl_FragColor = vec4(vec2(A, B) / float(NUM_SAMPLES), 0.0, 1.0);
+}
+)GLSL";
+} // namespace
+
+std::string cubemapPrefilterEnvFragment() {
+    std::string text;
+    text.append(prefilterHead).append(importanceSampling).append(prefilterMain);
+    return text;
+}
+
+std::string brdfPrecomputeFragment() {
+    std::string text;
+    text.append(brdfHead).append(importanceSampling).append(brdfMain);
+    return text;
+}
+
+} // namespace Engine::epriv::shaders::source

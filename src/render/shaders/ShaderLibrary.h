@@ -1,0 +1,163 @@
+#pragma once
+// ShaderLibrary: every GLSL source the engine runs, embedded as text in the engine's
+// version-neutral dialect (`varying`, `texture2D(`, `gl_FragColor`, `gl_FragData[i]`,
+// "layout (location = k) in" for vertex inputs), plus the helper texts the GLSL conversion
+// injects into a source that calls them.
+//
+// Sources are assembled by prepending the shared fragments they use (constants, octahedral
+// normal encoding, float packing, the SMAA common code) behind a leading empty line, so that the
+// conversion's "insert after line 1" lands above everything a source declares. The texts carry
+// no "#version" line: the conversion adds it. The raw texts live in one .cpp per group:
+// CommonShaders.cpp, InjectedHelpers.cpp, VertexShaders.cpp, SceneShaders.cpp,
+// LightingShaders.cpp, EffectShaders.cpp and SMAAShaders.cpp.
+//
+// No GL and no engine state: pure text.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine::epriv::shaders {
+
+// ---------------------------------------------------------------------------------------------
+// Built-in stages, in the renderer's stage order (the index is the position in its shader list)
+// ---------------------------------------------------------------------------------------------
+
+enum class BuiltinShader : int {
+    FullscreenVertex = 0,
+    FXAAFragment = 1,
+    LineVertex = 2,
+    LineFragment = 3,
+    GeometryVertex = 4,
+    OverlayVertex = 5,
+    CubemapVertex = 6,
+    LightVertex = 7,
+    EmptyFragment = 8,
+    GeometryFragment = 9,
+    OverlayFragment = 10,
+    SkyboxFragment = 11,
+    SkyboxColorFragment = 12,
+    CopyDepthFragment = 13,
+    SSAOFragment = 14,
+    BloomFragment = 15,
+    HDRFragment = 16,
+    BlurFragment = 17,
+    DOFFragment = 18,
+    BlurSSAOFragment = 19,
+    GodRaysFragment = 20,
+    FinalFragment = 21,
+    LightFragment = 22,
+    LightOptimizedFragment = 23,
+    LightGIFragment = 24,
+    CubemapConvoludeFragment = 25,
+    CubemapPrefilterEnvFragment = 26,
+    BRDFPrecomputeFragment = 27,
+    GreyscaleFragment = 28,
+    StencilFragment = 29,
+    SMAAEdgeVertex = 30,
+    SMAABlendingWeightVertex = 31,
+    SMAANeighborhoodBlendingVertex = 32,
+    SMAAResolveVertex = 33,
+    SMAAEdgeFragment = 34,
+    SMAABlendingWeightFragment = 35,
+    SMAANeighborhoodBlendingFragment = 36,
+    SMAAResolveFragment = 37,
+};
+
+inline constexpr std::size_t BUILTIN_SHADER_COUNT = 38;
+
+/// One built-in stage: a readable name (for logs and tests) and its stage.
+struct BuiltinShaderInfo {
+    BuiltinShader id;
+    const char* name;
+    bool isVertex;
+};
+
+/// The 38 stages in index order.
+[[nodiscard]] const std::array<BuiltinShaderInfo, BUILTIN_SHADER_COUNT>& builtinShaderTable();
+
+/**
+ * @brief Assembles one built-in source: a leading empty line, the shared fragments it uses,
+ *        then its own text. The result is ready for the GLSL conversion.
+ */
+[[nodiscard]] std::string assembleShader(BuiltinShader id);
+
+/// Every built-in source assembled, in index order (element i is stage i).
+[[nodiscard]] std::vector<std::string> assembleAllShaders();
+
+/// A built-in program: its resource name and its two stages.
+struct BuiltinProgramInfo {
+    const char* name;
+    BuiltinShader vertex;
+    BuiltinShader fragment;
+};
+
+inline constexpr std::size_t BUILTIN_PROGRAM_COUNT = 28;
+
+/// "Deferred" and "Forward" first, then the renderer's program list entries 0 to 25 in order.
+[[nodiscard]] const std::array<BuiltinProgramInfo, BUILTIN_PROGRAM_COUNT>& builtinProgramTable();
+
+// ---------------------------------------------------------------------------------------------
+// Shared fragments
+// ---------------------------------------------------------------------------------------------
+
+/// `ConstantOneVec3`, `ConstantOneVec2`, `ConstantAlmostOneVec3`, `ConstantAlmostOneVec2`,
+/// `ConstantZeroVec3`, `ConstantZeroVec2`, `KPI`.
+extern const std::string_view constantsCode;
+/// `SignNotZero`, `EncodeOctahedron`, `DecodeOctahedron` (needs the constants; the "normal
+/// encoding" fragment of assembly is constants + this).
+extern const std::string_view normalEncodingFunctions;
+/// `Unpack3FloatsInto1FloatUnsigned`, `Unpack3FloatsInto1Float`, `Pack2FloatIntoFloat16`,
+/// `UnpackFloat16Into2Floats`.
+extern const std::string_view floatPackingCode;
+/// SMAA common code: `mad`, `saturate`, `round` overloads, `SMAAMovc`, the `API_V_*` macros.
+extern const std::string_view smaaCommonCode;
+
+// ---------------------------------------------------------------------------------------------
+// Injected helper texts (added by the GLSL conversion to sources that call but do not define
+// them). Each first line carries the comment "//generated" where the conversion tests for it.
+// ---------------------------------------------------------------------------------------------
+
+namespace injected {
+
+/// Declares "varying mat3 TBN;" and defines `CalcBumpedNormal` and `CalcBumpedNormalCompressed`.
+extern const std::string_view normalMapping;
+/// Defines `Pack2NibblesInto8BitChannel`.
+extern const std::string_view pack2NibblesInto8BitChannel;
+/// Defines `Unpack2NibblesFrom8BitChannel`.
+extern const std::string_view unpack2NibblesFrom8BitChannel;
+/// Defines `PaintersAlgorithm` (alpha-over).
+extern const std::string_view paintersAlgorithm;
+/// Camera members as plain uniforms (below GLSL 140); first line
+/// "uniform mat4 CameraView;//generated".
+extern const std::string_view cameraPlainUniforms;
+/// Camera members as the std140 block `Camera` (GLSL 140 and above); first line
+/// "layout (std140) uniform Camera //generated".
+extern const std::string_view cameraUniformBlock;
+/// Vertex logarithmic depth: declarations (after line 1) and statements (end of main).
+extern const std::string_view vertexLogDepthDeclarations;
+extern const std::string_view vertexLogDepthStatements;
+/// Fragment logarithmic depth: declarations (after line 1) and the statement (end of main).
+extern const std::string_view fragmentLogDepthDeclarations;
+extern const std::string_view fragmentLogDepthStatement;
+/// `GetWorldPosition` / `GetViewPosition` for a linear depth buffer.
+extern const std::string_view linearPositionReconstruction;
+/// `GetWorldPosition` / `GetViewPosition` for the logarithmic depth the geometry pass writes.
+extern const std::string_view logPositionReconstruction;
+/// `GetViewNormalsFromWorld`.
+extern const std::string_view getViewNormalsFromWorld;
+/// `GetWorldNormalsFromView`.
+extern const std::string_view getWorldNormalsFromView;
+
+} // namespace injected
+
+// ---------------------------------------------------------------------------------------------
+// Raw stage texts (before assembly); exposed for tests and tools
+// ---------------------------------------------------------------------------------------------
+
+/// The stage's own text without shared fragments.
+[[nodiscard]] std::string rawShaderText(BuiltinShader id);
+
+} // namespace Engine::epriv::shaders

@@ -1,0 +1,167 @@
+// Vertex sources of the scene, overlay, sky and light passes. Vertex inputs: 0 position (vec3),
+// 1 uv (vec2), for meshes 2 normal, 3 binormal, 4 tangent, 5 BoneIDs, 6 Weights (vec4); the line
+// source takes a vec3 colour at 1.
+
+#include "render/shaders/ShaderSources.h"
+
+namespace Engine::epriv::shaders::source {
+
+// Full-screen passes: a unit shape scaled to half the target size under an orthographic VP.
+extern const std::string_view fullscreenVertex = R"GLSL(
+uniform mat4 Model;
+uniform mat4 VP;
+uniform vec2 screenSizeDivideBy2;
+
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec2 uv;
+
+varying vec2 texcoords;
+
+void main(){
+    vec3 vert = position;
+    vert.x *= screenSizeDivideBy2.x;
+    vert.y *= screenSizeDivideBy2.y;
+    texcoords = uv;
+    gl_Position = VP * Model * vec4(vert, 1.0);
+}
+)GLSL";
+
+extern const std::string_view lineVertex = R"GLSL(
+uniform mat4 Model;
+uniform mat4 VP;
+
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec3 color;
+
+varying vec3 OutColor;
+
+void main(){
+    gl_Position = VP * Model * vec4(position, 1.0);
+    OutColor = color;
+}
+)GLSL";
+
+// Meshes drawn into the geometry buffer. From GLSL 140 the scene is drawn relative to the
+// camera: the model translation loses CameraRealPosition (zero below 140). The packed normal,
+// binormal and tangent arrive with their components reversed.
+extern const std::string_view geometryVertex = R"GLSL(
+USE_LOG_DEPTH_VERTEX
+
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec2 uv;
+layout (location = 2) in vec4 normal;
+layout (location = 3) in vec4 binormal;
+layout (location = 4) in vec4 tangent;
+layout (location = 5) in vec4 BoneIDs;
+layout (location = 6) in vec4 Weights;
+
+uniform mat4 Model;
+uniform mat3 NormalMatrix;
+uniform int AnimationPlaying;
+uniform mat4 gBones[100];
+
+varying vec2 UV;
+varying vec3 Normals;
+varying vec3 WorldPosition;
+varying mat3 TBN;
+flat varying vec3 CamPosition;
+varying vec3 TangentCameraPos;
+varying vec3 TangentFragPos;
+
+void main(){
+    mat4 ModelMatrix = Model;
+    ModelMatrix[3][0] -= CameraRealPosition.x;
+    ModelMatrix[3][1] -= CameraRealPosition.y;
+    ModelMatrix[3][2] -= CameraRealPosition.z;
+
+    mat4 BoneTransform = mat4(1.0);
+    if(AnimationPlaying == 1){
+        BoneTransform  = gBones[int(BoneIDs.x)] * Weights.x;
+        BoneTransform += gBones[int(BoneIDs.y)] * Weights.y;
+        BoneTransform += gBones[int(BoneIDs.z)] * Weights.z;
+        BoneTransform += gBones[int(BoneIDs.w)] * Weights.w;
+    }
+    vec4 PosTrans = BoneTransform * vec4(position, 1.0);
+    vec3 NormalTrans = (BoneTransform * vec4(normal.zyx, 0.0)).xyz;
+    vec3 BinormalTrans = (BoneTransform * vec4(binormal.zyx, 0.0)).xyz;
+    vec3 TangentTrans = (BoneTransform * vec4(tangent.zyx, 0.0)).xyz;
+
+    Normals = NormalMatrix * NormalTrans;
+    vec3 B = NormalMatrix * BinormalTrans;
+    vec3 T = NormalMatrix * TangentTrans;
+    TBN = mat3(T, B, Normals);
+
+    vec4 worldPos = ModelMatrix * PosTrans;
+    gl_Position = CameraViewProj * worldPos;
+    WorldPosition = worldPos.xyz;
+    CamPosition = CameraPosition;
+    TangentCameraPos = TBN * CameraPosition;
+    TangentFragPos = TBN * WorldPosition;
+    UV = uv;
+}
+)GLSL";
+
+extern const std::string_view overlayVertex = R"GLSL(
+uniform mat4 VP;
+uniform mat4 Model;
+
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec2 uv;
+
+varying vec2 UV;
+
+void main(){
+    UV = uv;
+    gl_Position = VP * Model * vec4(position, 1.0);
+}
+)GLSL";
+
+// Sky and cube-map rendering: z replaced by w puts every fragment on the far plane (depth 1).
+extern const std::string_view cubemapVertex = R"GLSL(
+uniform mat4 VP;
+
+layout (location = 0) in vec3 position;
+
+varying vec3 UV;
+
+void main(){
+    UV = position;
+    gl_Position = (VP * vec4(position, 1.0)).xyww;
+}
+)GLSL";
+
+// Lights: Type 0 a full-screen shape, 1 a light volume, 2 a spot cone whose unit base is
+// widened to the cone's angle (VertexShaderData.x, full angle in radians).
+extern const std::string_view lightVertex = R"GLSL(
+uniform mat4 Model;
+uniform mat4 VP;
+uniform vec2 VertexShaderData;
+uniform float Type;
+uniform vec2 screenSizeDivideBy2;
+
+layout (location = 0) in vec3 position;
+layout (location = 1) in vec2 uv;
+
+varying vec2 texcoords;
+
+void main(){
+    mat4 ModelClone = Model;
+    vec3 vert = position;
+    if(Type < 0.5){
+        vert.x *= screenSizeDivideBy2.x;
+        vert.y *= screenSizeDivideBy2.y;
+    }else{
+        if(Type > 1.5){
+            float opposite = tan(VertexShaderData.x * 0.5) * VertexShaderData.y;
+            vert.xy *= vec2(opposite / VertexShaderData.y);
+        }
+        ModelClone[3][0] -= CameraRealPosition.x;
+        ModelClone[3][1] -= CameraRealPosition.y;
+        ModelClone[3][2] -= CameraRealPosition.z;
+    }
+    texcoords = uv;
+    gl_Position = VP * ModelClone * vec4(vert, 1.0);
+}
+)GLSL";
+
+} // namespace Engine::epriv::shaders::source
