@@ -45,7 +45,7 @@ glm::vec2 superellipse(float theta, float n) {
 
 /// An engine nozzle opening towards +z at the given centre: outer wall, rim, inner wall and core.
 void addNozzle(MeshBuilder& mb, glm::vec3 centre, float radius, float length) {
-    const int seg = 20;
+    const int seg = 16;
     auto ringAt = [&](float r, float z) {
         return [=](float s) {
             const float a = 2 * PI * s;
@@ -89,12 +89,12 @@ void addHull(MeshBuilder& mb) {
         return glm::vec3(st.a * e.x, st.d + (e.y > 0 ? st.b : st.c) * e.y, z);
     };
     mb.addSurface([&](float s, float t) { return section(s, z0 + (z1 - z0) * t); },
-                  [](float s, float t) { return ShipAtlas::HULL.at(t, s); }, 48, 44, true);
+                  [](float s, float t) { return ShipAtlas::HULL.at(t, s); }, 32, 28, true);
     // Flat stern plate around the engines.
     mb.addCap(glm::vec3(0, 0.02f, z1), [&](float s) { return section(s, z1); }, {0, 0, 1},
               [](float s, float t) { return ShipAtlas::DETAIL.at(0.5f + 0.45f * t * std::cos(2 * PI * s),
                                                                   0.5f + 0.45f * t * std::sin(2 * PI * s)); },
-              48);
+              32);
 
     // Dorsal spine: a low ridge along the top from the bow to the bridge.
     const std::vector<Station> spine = {
@@ -110,7 +110,7 @@ void addHull(MeshBuilder& mb) {
         return glm::vec3(st.a * e.x, base + std::max(0.0f, e.y) * st.b - 0.04f * std::max(0.0f, -e.y), z);
     };
     mb.addSurface([&](float s, float t) { return spineAt(s, -2.0f + 3.2f * t); },
-                  [](float s, float t) { return ShipAtlas::HULL.at(0.1f + 0.7f * t, 0.45f + 0.1f * s); }, 16, 24,
+                  [](float s, float t) { return ShipAtlas::HULL.at(0.1f + 0.7f * t, 0.45f + 0.1f * s); }, 12, 14,
                   true);
 }
 
@@ -131,7 +131,7 @@ void addWingAndNacelle(MeshBuilder& mb) {
                       const float c = (1.0f - std::cos(2 * PI * s)) * 0.5f;
                       return ShipAtlas::WING.at(t, c);
                   },
-                  24, 14, true);
+                  16, 10, true);
 
     // Nacelle at the tip, running along z.
     const glm::vec3 axis(1.9f, -0.17f, 0.0f);
@@ -146,7 +146,7 @@ void addWingAndNacelle(MeshBuilder& mb) {
         return glm::vec3(axis.x + r * std::cos(a), axis.y + r * std::sin(a), z);
     };
     mb.addSurface(nacelle, [](float s, float t) { return ShipAtlas::HULL.at(0.05f + 0.5f * t, 0.2f + 0.3f * s); },
-                  24, 26, true);
+                  16, 14, true);
     addNozzle(mb, glm::vec3(axis.x, axis.y, 2.3f), 0.13f, 0.14f);
     // Fin on top of the nacelle.
     mb.addTriangle({1.9f, 0.0f, 1.2f}, {1.9f, 0.0f, 2.1f}, {1.9f, 0.38f, 2.0f}, ShipAtlas::WING.at(0.6f, 0.2f),
@@ -174,11 +174,11 @@ void addBridge(MeshBuilder& mb) {
                   [&](float s, float t) {
                       return ShipAtlas::BRIDGE.at(s, interpolate(tower, y0 + (y1 - y0) * t).d);
                   },
-                  40, 18, true);
+                  28, 12, true);
     mb.addCap(glm::vec3(0, y1, 1.13f), [&](float s) { return at(s, y1); }, {0, 1, 0},
               [](float s, float t) { return ShipAtlas::DETAIL.at(0.5f + 0.3f * t * std::cos(2 * PI * s),
                                                                   0.5f + 0.3f * t * std::sin(2 * PI * s)); },
-              40);
+              28);
     // Antenna mast and a sensor bar on the roof.
     mb.addBox({0.0f, 0.83f, 1.18f}, {0.012f, 0.11f, 0.012f}, ShipAtlas::DETAIL);
     mb.addBox({0.0f, 0.90f, 1.18f}, {0.12f, 0.008f, 0.012f}, ShipAtlas::DETAIL);

@@ -34,11 +34,11 @@ ShipTexel plating(float x, float y, float cellW, float cellH, glm::vec3 base, st
     ShipTexel t;
     const PanelSample p = panelAt(x, y, cellW, cellH, seed);
     const float pick = static_cast<float>(p.id % 1000u) / 1000.0f;
-    glm::vec3 colour = base * (0.86f + 0.22f * pick);
-    if (p.id % 9u == 0) colour = base * 0.62f;                            // darker armour plates
+    glm::vec3 colour = base * (0.9f + 0.14f * pick);
+    if (p.id % 9u == 0) colour = base * 0.72f;                            // darker armour plates
     if (p.id % 23u == 0) colour = colour * glm::vec3(1.08f, 0.98f, 0.86f); // weathered, warmer
     const float grime = fractalNoise(x / 64.0f, y / 64.0f, 0, 0, 4, seed + 5);
-    colour *= 0.9f + 0.2f * grime;
+    colour *= 0.92f + 0.14f * grime;
     t.height = 0.25f;
     // Greebles: a raised block in some panels.
     if (p.id % 5u == 1 && p.u > 0.25f && p.u < 0.6f && p.v > 0.3f && p.v < 0.55f) {
@@ -47,9 +47,9 @@ ShipTexel plating(float x, float y, float cellW, float cellH, glm::vec3 base, st
     }
     if (p.edge < 1.6f) { // recessed seam
         t.height = -0.6f;
-        colour *= 0.45f;
+        colour *= 0.6f;
     } else if (p.edge < 2.6f) {
-        colour *= 1.07f; // bevel catches the light
+        colour *= 1.04f; // bevel catches the light
     }
     t.albedo = colour;
     return t;
@@ -86,7 +86,7 @@ ShipTexel shipTexel(float u, float v, int size) {
     if (inside(HULL, u, v)) {
         local(HULL, x, y, w, h);
         const float s = n / 1024.0f; // patterns are laid out for a 1024 atlas
-        ShipTexel t = plating(x / s, y / s, 44.0f, 30.0f, hullGrey, 11);
+        ShipTexel t = plating(x / s, y / s, 88.0f, 40.0f, hullGrey, 11);
         const float lu = x / w, lv = y / h; // lu along the length, lv around from the bottom
         // Belly: darker and bluer.
         const float belly = 1.0f - smoothstep(0.08f, 0.2f, std::min(lv, 1.0f - lv));
@@ -97,8 +97,8 @@ ShipTexel shipTexel(float u, float v, int size) {
                 t.albedo = glm::vec3(0.62f, 0.1f, 0.07f) * (0.9f + 0.1f * t.albedo.x);
         // Window rows along both flanks.
         if (lu > 0.14f && lu < 0.86f)
-            for (float row : {0.29f, 0.315f, 0.685f, 0.71f})
-                windows(t, x / s, y / s, std::floor(row * 512.0f), 9.0f, 4.0f, 3.0f, 21, 0.7f);
+            for (float row : {0.28f, 0.31f, 0.685f, 0.715f})
+                windows(t, x / s, y / s, std::floor(row * 512.0f), 12.0f, 6.0f, 4.0f, 21, 0.75f);
         // Running lights near the bow.
         if (lu < 0.1f && std::fabs(lv - 0.5f) < 0.004f && std::fmod(x / s, 16.0f) < 3.0f) {
             t.albedo = glm::vec3(1.0f, 0.3f, 0.2f);
@@ -109,7 +109,7 @@ ShipTexel shipTexel(float u, float v, int size) {
     if (inside(WING, u, v)) {
         local(WING, x, y, w, h);
         const float s = n / 1024.0f;
-        ShipTexel t = plating(x / s, y / s, 36.0f, 24.0f, glm::vec3(0.52f, 0.55f, 0.62f), 12);
+        ShipTexel t = plating(x / s, y / s, 64.0f, 32.0f, glm::vec3(0.52f, 0.55f, 0.62f), 12);
         const float lu = x / w, lv = y / h; // lu span, lv chord
         if (lv < 0.07f) t.albedo = glm::vec3(0.3f, 0.31f, 0.34f); // leading edge
         if (lv > 0.3f && lv < 0.37f && lu > 0.2f && lu < 0.95f) t.albedo = glm::vec3(0.6f, 0.1f, 0.07f);
@@ -124,11 +124,11 @@ ShipTexel shipTexel(float u, float v, int size) {
     if (inside(BRIDGE, u, v)) {
         local(BRIDGE, x, y, w, h);
         const float s = n / 1024.0f;
-        ShipTexel t = plating(x / s, y / s, 28.0f, 20.0f, glm::vec3(0.5f, 0.52f, 0.57f), 13);
+        ShipTexel t = plating(x / s, y / s, 48.0f, 24.0f, glm::vec3(0.5f, 0.52f, 0.57f), 13);
         const float lv = y / h;
         if (lv > 0.56f && lv < 0.8f) t.albedo *= 0.55f; // dark window band
         for (float row : {0.6f, 0.66f, 0.72f})
-            windows(t, x / s, y / s, std::floor(row * 256.0f), 7.0f, 4.0f, 7.0f, 23, 0.9f);
+            windows(t, x / s, y / s, std::floor(row * 256.0f), 9.0f, 5.0f, 8.0f, 23, 0.9f);
         return t;
     }
     if (inside(ENGINE_WALL, u, v)) {
@@ -156,7 +156,7 @@ ShipTexel shipTexel(float u, float v, int size) {
     }
     local(DETAIL, x, y, w, h);
     const float s = n / 1024.0f;
-    ShipTexel t = plating(x / s, y / s, 16.0f, 12.0f, glm::vec3(0.26f, 0.27f, 0.3f), 14);
+    ShipTexel t = plating(x / s, y / s, 32.0f, 20.0f, glm::vec3(0.26f, 0.27f, 0.3f), 14);
     const int cx = static_cast<int>(x / s / 24.0f), cy = static_cast<int>(y / s / 24.0f);
     if (hashUnit(cx, cy, 9, 14) < 0.12f) {
         const float lx = std::fmod(x / s, 24.0f) - 12.0f, ly = std::fmod(y / s, 24.0f) - 12.0f;
@@ -259,9 +259,9 @@ Image makeStarFlare(int size) {
             const float dx = (static_cast<float>(x) + 0.5f) * px - 0.5f, dy = (static_cast<float>(y) + 0.5f) * px - 0.5f;
             const float r = std::sqrt(dx * dx + dy * dy);
             const float ax = std::fabs(dx), ay = std::fabs(dy);
-            const float core = std::exp(-r * r / 0.0025f);
-            const float halo = 0.55f * std::exp(-r / 0.07f);
-            const float spikes = std::exp(-ay / 0.006f) * std::exp(-ax / 0.16f) + std::exp(-ax / 0.006f) * std::exp(-ay / 0.16f);
+            const float core = std::exp(-r * r / 0.006f);
+            const float halo = 0.6f * std::exp(-r / 0.11f);
+            const float spikes = std::exp(-ay / 0.008f) * std::exp(-ax / 0.22f) + std::exp(-ax / 0.008f) * std::exp(-ay / 0.22f);
             const float u = (dx + dy) * 0.7071f, w = (dx - dy) * 0.7071f;
             const float diagonal = 0.4f * (std::exp(-std::fabs(u) / 0.005f) * std::exp(-std::fabs(w) / 0.08f) +
                                            std::exp(-std::fabs(w) / 0.005f) * std::exp(-std::fabs(u) / 0.08f));
@@ -327,7 +327,7 @@ Image makeQuorvoEffect(char which, int size) {
                 const float flow = fractalNoise(u * 4.0f, v * 8.0f, 4, 8, 3, 51);
                 const float core = std::exp(-std::pow((u - 0.5f) / 0.08f, 2.0f));
                 const glm::vec3 c = glm::mix(glm::vec3(1.0f, 0.35f, 0.75f), glm::vec3(1.0f, 0.85f, 0.45f), across * across);
-                const float a = std::pow(across, 1.5f) * (0.35f + 0.45f * pulse * flow + 0.3f * flow) + 0.6f * core;
+                const float a = std::pow(across, 1.5f) * (0.15f + 0.8f * pulse * flow + 0.2f * flow) + 0.45f * core * (0.6f + 0.4f * pulse);
                 out = glm::vec4(glm::mix(c, glm::vec3(1.0f, 0.97f, 0.9f), core), std::clamp(a, 0.0f, 1.0f));
                 break;
             }

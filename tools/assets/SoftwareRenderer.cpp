@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/matrix.hpp>
 
 namespace Engine::tools {
@@ -88,41 +89,44 @@ void SoftwareRenderer::draw(const DrawItem& item) {
 }
 
 void SoftwareRenderer::rasterise(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const DrawItem& item) {
+    // Edge functions in double: the tunnel's long triangles reach far outside the screen.
     const ClipVertex* v[3] = {&a, &b, &c};
-    glm::vec2 s[3];
-    float invW[3];
+    glm::dvec2 s[3];
+    double invW[3];
     for (int k = 0; k < 3; ++k) {
-        const float w = std::max(v[k]->clip.w, 1e-6f);
-        invW[k] = 1.0f / w;
-        s[k] = {(v[k]->clip.x * invW[k] * 0.5f + 0.5f) * static_cast<float>(width),
-                (0.5f - v[k]->clip.y * invW[k] * 0.5f) * static_cast<float>(height)};
+        const double w = std::max(static_cast<double>(v[k]->clip.w), 1e-9);
+        invW[k] = 1.0 / w;
+        s[k] = {(v[k]->clip.x * invW[k] * 0.5 + 0.5) * width, (0.5 - v[k]->clip.y * invW[k] * 0.5) * height};
     }
     // Screen y points down, so a counter-clockwise (front) triangle has a negative area here.
-    const float area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
-    if (area >= 0.0f || !std::isfinite(area)) return;
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].x, s[1].x, s[2].x}))));
-    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
-    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
-    auto bary = [&](float px, float py, float& l0, float& l1, float& l2) {
+    const double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+    if (area >= 0.0 || !std::isfinite(area)) return;
+    const double minX = std::max(0.0, std::floor(std::min({s[0].x, s[1].x, s[2].x})));
+    const double maxX = std::min(width - 1.0, std::ceil(std::max({s[0].x, s[1].x, s[2].x})));
+    const double minY = std::max(0.0, std::floor(std::min({s[0].y, s[1].y, s[2].y})));
+    const double maxY = std::min(height - 1.0, std::ceil(std::max({s[0].y, s[1].y, s[2].y})));
+    if (minX > maxX || minY > maxY) return;
+    const int x0 = static_cast<int>(minX), x1 = static_cast<int>(maxX);
+    const int y0 = static_cast<int>(minY), y1 = static_cast<int>(maxY);
+    auto bary = [&](double px, double py, double& l0, double& l1, double& l2) {
         l0 = ((s[1].x - px) * (s[2].y - py) - (s[2].x - px) * (s[1].y - py)) / area;
         l1 = ((s[2].x - px) * (s[0].y - py) - (s[0].x - px) * (s[2].y - py)) / area;
-        l2 = 1.0f - l0 - l1;
+        l2 = 1.0 - l0 - l1;
     };
-    auto perspective = [&](float l0, float l1, float l2, float& w0, float& w1, float& w2) {
-        const float q0 = l0 * invW[0], q1 = l1 * invW[1], q2 = l2 * invW[2];
-        const float sum = q0 + q1 + q2;
-        w0 = q0 / sum;
-        w1 = q1 / sum;
-        w2 = q2 / sum;
-        return 1.0f / sum; // view depth
+    auto perspective = [&](double l0, double l1, double l2, float& w0, float& w1, float& w2) {
+        const double q0 = l0 * invW[0], q1 = l1 * invW[1], q2 = l2 * invW[2];
+        const double sum = q0 + q1 + q2;
+        w0 = static_cast<float>(q0 / sum);
+        w1 = static_cast<float>(q1 / sum);
+        w2 = static_cast<float>(q2 / sum);
+        return static_cast<float>(1.0 / sum); // view depth
     };
     const float texW = item.diffuse && !item.diffuse->empty() ? static_cast<float>(item.diffuse->levels[0].width) : 256.0f;
     const float texH = item.diffuse && !item.diffuse->empty() ? static_cast<float>(item.diffuse->levels[0].height) : 256.0f;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
-            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-            float l0, l1, l2;
+            const double px = x + 0.5, py = y + 0.5;
+            double l0, l1, l2;
             bary(px, py, l0, l1, l2);
             if (l0 < 0 || l1 < 0 || l2 < 0) continue;
             float w0, w1, w2;
@@ -132,9 +136,9 @@ void SoftwareRenderer::rasterise(const ClipVertex& a, const ClipVertex& b, const
             const glm::vec2 uv = a.uv * w0 + b.uv * w1 + c.uv * w2;
             // Level of detail from the uv change over one pixel in x and y.
             float m0, m1, m2, n0, n1, n2;
-            bary(px + 1.0f, py, l0, l1, l2);
+            bary(px + 1.0, py, l0, l1, l2);
             perspective(l0, l1, l2, m0, m1, m2);
-            bary(px, py + 1.0f, l0, l1, l2);
+            bary(px, py + 1.0, l0, l1, l2);
             perspective(l0, l1, l2, n0, n1, n2);
             const glm::vec2 du = a.uv * m0 + b.uv * m1 + c.uv * m2 - uv;
             const glm::vec2 dv = a.uv * n0 + b.uv * n1 + c.uv * n2 - uv;
