@@ -23,7 +23,8 @@ public:
 
     /// Creates the world (no gravity, GImpact collisions registered). Called once at start-up.
     void setup();
-    /// Deletes the world and every body still in it.
+    /// Removes and deletes every collision object still in the world, in index order, then the
+    /// world and its parts.
     void teardown();
 
     /// The number of fixed steps that one frame of `dt` seconds may take: the smallest n >= 1
@@ -32,8 +33,12 @@ public:
     /// Advances the world by `dt` in fixed steps, unless paused.
     void step(double dt);
 
+    /// Adds `body` to the world unless it is already among the world's collision objects.
     void addRigidBody(btRigidBody* body);
+    /// Removes `body` if the world holds it; otherwise nothing.
     void removeRigidBody(btRigidBody* body);
+    /// Whether `body` is among the world's collision objects.
+    [[nodiscard]] bool contains(const btRigidBody* body) const;
 
     [[nodiscard]] bool isPaused() const { return paused; }
     void pause(bool isPaused) { paused = isPaused; }

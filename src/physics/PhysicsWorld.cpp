@@ -29,10 +29,11 @@ PhysicsWorld::PhysicsWorld()
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (int i = world->getNumCollisionObjects() - 1; i >= 0; --i) {
-        btCollisionObject* object = world->getCollisionObjectArray()[i];
-        world->removeCollisionObject(object);
-        delete object;
+    // In index order. Removal moves the last object into the freed place, so walk a copy.
+    const btCollisionObjectArray objects = world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        world->removeCollisionObject(objects[i]);
+        delete objects[i];
     }
     world.reset();
     solver.reset();

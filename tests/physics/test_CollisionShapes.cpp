@@ -1,0 +1,173 @@
+// Collision shapes built from meshes, and the collision record's inertia rules.
+#include "physics/Collision.h"
+#include "physics/MeshCollisionFactory.h"
+#include "resources/Mesh.h"
+#include "resources/MeshImportedData.h"
+#include "resources/VertexData.h"
+
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <BulletCollision/Gimpact/btGImpactShape.h>
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Engine::Collision;
+using Engine::CollisionType;
+using Engine::Mesh;
+using Engine::epriv::buildCompound;
+using Engine::epriv::buildShape;
+
+namespace {
+
+/// A mesh built from a list of triangle corners (no GL: never loaded).
+std::unique_ptr<Mesh> meshFrom(std::vector<glm::vec3> corners) {
+    auto mesh = std::make_unique<Mesh>();
+    Engine::epriv::MeshImportedData in;
+    in.points = std::move(corners);
+    Engine::epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
+    return mesh;
+}
+
+/// A 1 x 1 quad in the XY plane, as the renderer's "Plane".
+std::unique_ptr<Mesh> unitPlane() {
+    const glm::vec3 p[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    return meshFrom({p[0], p[1], p[2], p[2], p[3], p[0]});
+}
+
+/// A closed tetrahedron reaching 2 along +x.
+std::unique_ptr<Mesh> tetrahedron() {
+    const glm::vec3 p[4] = {{2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, -1, -1}};
+    return meshFrom({p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[1], p[1], p[3], p[2]});
+}
+
+} // namespace
+
+TEST(BuildShape, EachKindGivesItsShape) {
+    auto mesh = tetrahedron();
+    const struct {
+        const char* name;
+        CollisionType kind;
+        int shapeType;
+    } cases[] = {
+        {"none", CollisionType::None, EMPTY_SHAPE_PROXYTYPE},
+        {"sphere", CollisionType::Sphere, SPHERE_SHAPE_PROXYTYPE},
+        {"box", CollisionType::Box, BOX_SHAPE_PROXYTYPE},
+        {"convex hull", CollisionType::ConvexHull, UNIFORM_SCALING_SHAPE_PROXYTYPE},
+        {"triangle shape", CollisionType::TriangleShape, GIMPACT_SHAPE_PROXYTYPE},
+        {"static triangle shape", CollisionType::TriangleShapeStatic, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE},
+        {"compound", CollisionType::Compound, COMPOUND_SHAPE_PROXYTYPE},
+        {"unknown code", static_cast<CollisionType>(7), EMPTY_SHAPE_PROXYTYPE},
+        {"negative code", static_cast<CollisionType>(-1), EMPTY_SHAPE_PROXYTYPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shape = buildShape(mesh.get(), c.kind);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->getShapeType(), c.shapeType);
+        auto withoutMesh = buildShape(nullptr, c.kind);
+        EXPECT_EQ(withoutMesh->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+    }
+}
+
+TEST(BuildShape, SphereTakesTheMeshRadiusAndBoxItsHalfExtents) {
+    auto mesh = tetrahedron();
+    ASSERT_FLOAT_EQ(mesh->getRadius(), 2.0f);
+    auto sphere = buildShape(mesh.get(), CollisionType::Sphere);
+    EXPECT_FLOAT_EQ(static_cast<btSphereShape*>(sphere.get())->getRadius(), 2.0f);
+
+    auto plane = unitPlane();
+    auto box = buildShape(plane.get(), CollisionType::Box);
+    const btVector3 half = static_cast<btBoxShape*>(box.get())->getHalfExtentsWithMargin();
+    EXPECT_NEAR(half.x(), 0.5f, 1e-6f);
+    EXPECT_NEAR(half.y(), 0.5f, 1e-6f);
+    EXPECT_NEAR(half.z(), 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(box->getMargin(), 0.001f);
+}
+
+TEST(BuildShape, ConvexHullWrappersShareOneHull) {
+    auto mesh = tetrahedron();
+    auto first = buildShape(mesh.get(), CollisionType::ConvexHull);
+    auto second = buildShape(mesh.get(), CollisionType::ConvexHull);
+    const auto* a = static_cast<btUniformScalingShape*>(first.get());
+    const auto* b = static_cast<btUniformScalingShape*>(second.get());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->getChildShape(), b->getChildShape());
+    EXPECT_EQ(a->getChildShape(), mesh->getCollisionFactory()->convexHull());
+    EXPECT_FLOAT_EQ(a->getUniformScalingFactor(), 1.0f);
+    // The hull is sampled in 42 directions around the margin-rounded points.
+    EXPECT_GE(mesh->getCollisionFactory()->convexHull()->getNumPoints(), 4);
+    EXPECT_LE(mesh->getCollisionFactory()->convexHull()->getNumPoints(), 42);
+}
+
+TEST(BuildShape, StaticTrianglesShareTheHierarchy) {
+    auto mesh = tetrahedron();
+    auto shape = buildShape(mesh.get(), CollisionType::TriangleShapeStatic);
+    auto* scaled = static_cast<btScaledBvhTriangleMeshShape*>(shape.get());
+    EXPECT_EQ(scaled->getChildShape(), mesh->getCollisionFactory()->bvhShape());
+    EXPECT_EQ(scaled->getLocalScaling(), btVector3(1, 1, 1));
+    EXPECT_EQ(mesh->getCollisionFactory()->triangleMesh()->getNumTriangles(), 4);
+}
+
+TEST(BuildCompound, OneChildPerMeshInOrder) {
+    auto first = tetrahedron();
+    auto second = unitPlane();
+    auto compound = buildCompound({first.get(), nullptr, second.get()});
+    ASSERT_EQ(compound->getNumChildShapes(), 3);
+    const auto* child0 = static_cast<btUniformScalingShape*>(compound->getChildShape(0));
+    const auto* child2 = static_cast<btUniformScalingShape*>(compound->getChildShape(2));
+    EXPECT_EQ(child0->getChildShape(), first->getCollisionFactory()->convexHull());
+    EXPECT_EQ(compound->getChildShape(1)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+    EXPECT_EQ(child2->getChildShape(), second->getCollisionFactory()->convexHull());
+    EXPECT_TRUE(compound->getChildTransform(1) == btTransform::getIdentity());
+    EXPECT_FLOAT_EQ(compound->getMargin(), 0.001f);
+}
+
+TEST(CollisionRecord, InertiaFollowsTheKind) {
+    auto mesh = tetrahedron();
+    const struct {
+        const char* name;
+        CollisionType kind;
+        bool hasInertia;
+    } cases[] = {
+        {"none", CollisionType::None, false},
+        {"sphere", CollisionType::Sphere, true},
+        {"box", CollisionType::Box, true},
+        {"convex hull", CollisionType::ConvexHull, true},
+        {"triangle shape", CollisionType::TriangleShape, true},
+        {"static triangles never", CollisionType::TriangleShapeStatic, false},
+        {"compound", CollisionType::Compound, true},
+        {"code above 6", static_cast<CollisionType>(9), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collision record(buildShape(mesh.get(), c.kind), c.kind, 5.0f);
+        EXPECT_EQ(record.getType(), c.kind);
+        EXPECT_EQ(record.getInertia() != btVector3(0, 0, 0), c.hasInertia);
+        record.setMass(0.0f);
+        EXPECT_EQ(record.getInertia(), btVector3(0, 0, 0));
+    }
+}
+
+TEST(CollisionRecord, SphereInertiaIsTwoFifthsMassRadiusSquared) {
+    auto mesh = tetrahedron();
+    Collision record(buildShape(mesh.get(), CollisionType::Sphere), CollisionType::Sphere, 5.0f);
+    EXPECT_NEAR(record.getInertia().x(), 0.4f * 5.0f * 4.0f, 1e-4f);
+}
+
+TEST(CollisionRecord, EmptyShapeOfANonZeroKindHasNoInertia) {
+    Collision record(buildShape(nullptr, CollisionType::Sphere), CollisionType::Sphere, 3.0f);
+    EXPECT_EQ(record.getInertia(), btVector3(0, 0, 0));
+}
+
+TEST(MeshCollisionFactory, MeshesWithoutGeometryGetNoSharedData) {
+    Mesh empty;
+    Engine::epriv::MeshCollisionFactory noData(empty);
+    EXPECT_EQ(noData.convexHull(), nullptr);
+    EXPECT_EQ(noData.bvhShape(), nullptr);
+
+    auto flat = meshFrom({{0, 0, 0}, {1, 0, 0}}); // no whole triangle
+    EXPECT_EQ(flat->getCollisionFactory()->bvhShape(), nullptr);
+    EXPECT_EQ(buildShape(flat.get(), CollisionType::TriangleShape)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+    EXPECT_EQ(buildShape(flat.get(), CollisionType::TriangleShapeStatic)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+}
