@@ -5,6 +5,7 @@
 #include "core/EngineGlobals.h"
 #include "ecs/ECS.h"
 #include "ecs/Entity.h"
+#include "ecs/Scene.h"
 #include "resources/ResourceManager.h"
 
 #include <utility>
@@ -14,7 +15,15 @@ namespace Engine {
 namespace epriv {
 /// The registry of the scene that owns `entity`, or null (null entity, unknown scene, no
 /// resource manager).
-ECS<Entity>* ecsOf(const Entity& entity);
+inline ECS<Entity>* ecsOf(const Entity& entity) {
+    const ResourceManager* resources = Core::resourceManager;
+    if (resources == nullptr || entity.ID == 0) return nullptr;
+    const auto& scenes = resources->scenes();
+    const std::uint32_t index = entity.sceneID - 1u; // scene id 0 wraps past the end
+    if (index >= scenes.size()) return nullptr;
+    Scene* scene = scenes[index].get();
+    return scene ? &scene->ecs() : nullptr;
+}
 } // namespace epriv
 
 /**

@@ -27,6 +27,12 @@ template <class TEntity> TEntity ECS<TEntity>::createEntity(Scene& scene) {
     return slot;
 }
 
+template <class TEntity> void ECS<TEntity>::reserveEntities(std::size_t count) {
+    m_EntityPool.reserve(count);
+    m_SlotState.reserve(count);
+    m_JustAddedEntities.reserve(count);
+}
+
 template <class TEntity> bool ECS<TEntity>::isAlive(const TEntity& entity) const {
     const std::uint32_t i = entity.ID - 1;
     return entity.ID != 0 && i < m_EntityPool.size() && m_SlotState[i] == SlotState::Alive &&

@@ -47,6 +47,11 @@ public:
      */
     bool destroyEntity(const TEntity& entity);
 
+    /// Makes room for `count` entities in all, so that creating them does not reallocate.
+    void reserveEntities(std::size_t count);
+    /// Makes room for `count` components of T.
+    template <class T> void reserve(std::size_t count) { componentPool<T>().reserve(count); }
+
     /// Whether `entity` names a live slot of this registry with the same version.
     [[nodiscard]] bool isAlive(const TEntity& entity) const;
 

@@ -32,6 +32,7 @@ struct Scene::impl {
 
 Scene::Scene(const std::string& name) : EngineResource(""), m_i(std::make_unique<impl>()) {
     setName(name);
+    m_ECS = &m_i->ecs;
     m_i->id = epriv::Core::resourceManager->addScene(this);
 
     m_i->addComponentType<ComponentLogic, epriv::ComponentLogic_System>();
@@ -95,8 +96,6 @@ void Scene::centerSceneToObject(const Entity& center) {
     }
     ecs.getComponent<ComponentBody>(center)->setPosition(0.0f, 0.0f, 0.0f);
 }
-
-epriv::ECS<Entity>& Scene::ecs() { return m_i->ecs; }
 
 const epriv::RenderGraph& Scene::renderGraph(unsigned stage) const { return m_i->renderGraphs.at(stage); }
 

@@ -79,7 +79,7 @@ public:
     void centerSceneToObject(const Entity& center);
 
     // For the engine's other parts ---------------------------------------------------------
-    [[nodiscard]] epriv::ECS<Entity>& ecs();
+    [[nodiscard]] epriv::ECS<Entity>& ecs() { return *m_ECS; }
     static constexpr unsigned RENDER_STAGE_COUNT = 4;
     /// The draw tree of `stage` (0 to 3).
     [[nodiscard]] const epriv::RenderGraph& renderGraph(unsigned stage) const;
@@ -89,6 +89,9 @@ public:
 private:
     struct impl;
     std::unique_ptr<impl> m_i;
+    // The registry inside m_i, reachable without a call: every component access through an
+    // entity passes here.
+    epriv::ECS<Entity>* m_ECS = nullptr;
 };
 
 } // namespace Engine

@@ -55,6 +55,11 @@ public:
     [[nodiscard]] std::span<const T> dense() const { return m_Dense; }
     [[nodiscard]] std::size_t size() const { return m_Dense.size(); }
     [[nodiscard]] bool empty() const { return m_Dense.empty(); }
+    /// Makes room for `count` components and entity indices below `count` without reallocating.
+    void reserve(std::size_t count) {
+        m_Dense.reserve(count);
+        this->m_Sparse.reserve(count);
+    }
     [[nodiscard]] T* begin() { return m_Dense.data(); }
     [[nodiscard]] T* end() { return m_Dense.data() + m_Dense.size(); }
 
