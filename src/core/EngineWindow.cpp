@@ -5,14 +5,16 @@
 #include "core/EventManager.h"
 #include "core/platform/Display.h"
 #include "render/RenderManager.h"
+#include "resources/ResourceManager.h"
+#include "resources/Texture.h"
 
 #include <GL/glew.h>
-#include <SFML/Graphics/Image.hpp>
 
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -100,14 +102,22 @@ void EngineWindow::reapplyOptions() {
 }
 
 void EngineWindow::setIcon(const std::string& path) {
-    // The icon keeps its own decoded copy; a missing file is reported once and the window keeps
-    // the system icon.
-    sf::Image image;
-    if (!image.loadFromFile(path)) {
-        std::cout << "(Window) : icon " << path << " could not be read." << std::endl;
-        return;
+    // The icon's pixels come from a texture registered under the file's name, made on first use.
+    // A file that cannot be decoded gives a texture without pixels (its own line says so) and the
+    // window keeps the system icon.
+    std::unique_ptr<Texture> unregistered;
+    Texture* texture = epriv::Core::resourceManager ? epriv::Core::resourceManager->getTexture(path) : nullptr;
+    if (texture == nullptr) {
+        auto made = std::make_unique<Texture>(path, false, GL_RGBA8, GL_TEXTURE_2D);
+        texture = made.get();
+        if (epriv::Core::resourceManager && !epriv::Core::resourceManager->addTexture(made.get()).null()) made.release();
+        else unregistered = std::move(made);
     }
-    window->setIcon(image.getSize().x, image.getSize().y, image.getPixelsPtr());
+    const std::vector<std::uint8_t>& pixels = texture->pixels();
+    const auto width = static_cast<unsigned>(texture->width());
+    const auto height = static_cast<unsigned>(texture->height());
+    if (pixels.empty() || pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
+    window->setIcon(width, height, pixels.data());
 }
 
 void EngineWindow::setMouseCursorGrabbed(bool grabbed) {

@@ -5,6 +5,7 @@
 #include "core/EventManager.h"
 #include "ecs/Scene.h"
 #include "resources/EngineResource.h"
+#include "resources/Texture.h"
 
 #include <iostream>
 
@@ -24,6 +25,10 @@ ResourceManager::~ResourceManager() {
     sceneList.clear();
     if (epriv::Core::resourceManager == this) epriv::Core::resourceManager = nullptr;
 }
+
+Handle ResourceManager::addTexture(Texture* texture) { return addResource(texture, ResourceType::Texture); }
+
+Texture* ResourceManager::getTexture(const std::string& name) const { return findByName<Texture>(name); }
 
 EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible) {
     window = std::make_unique<EngineWindow>(title, visible);

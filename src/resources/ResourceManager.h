@@ -13,6 +13,7 @@ namespace Engine {
 
 class EngineWindow;
 class Scene;
+class Texture;
 
 class ResourceManager final {
 public:
@@ -41,6 +42,11 @@ public:
         }
         return nullptr;
     }
+    /// Registers a texture under type 1; the table owns it from then on.
+    Handle addTexture(Texture* texture);
+    /// The first registered texture, in slot order, whose name equals `name` exactly; null when
+    /// none does. Textures made from a file are named after the file.
+    [[nodiscard]] Texture* getTexture(const std::string& name) const;
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
     // Window -------------------------------------------------------------------------------

@@ -1,0 +1,100 @@
+#pragma once
+// GBuffer: the deferred renderer's off-screen targets: seven textures over two framebuffers, one
+// at full resolution ("GBuffer_FBO") and one at half ("GBuffer_Small_FBO"), each with two
+// alternating framebuffer names so that later passes can ping-pong between them.
+//
+// | type     | framebuffer | attachment     | internal format      |
+// |----------|-------------|----------------|----------------------|
+// | Diffuse  | main        | colour 0       | GL_RGB8              |
+// | Normal   | main        | colour 1       | GL_RGBA16F           |
+// | Misc     | main        | colour 2       | GL_RGBA8             |
+// | Lighting | main        | colour 3       | GL_RGB16F            |
+// | Bloom    | small       | colour 0       | GL_RGBA4             |
+// | GodRays  | small       | colour 1       | GL_RGBA4             |
+// | Depth    | main        | depth-stencil  | GL_DEPTH24_STENCIL8  |
+//
+// Main thread only; the GL context must be current.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+class Texture;
+}
+
+namespace Engine::epriv {
+
+class FramebufferObject;
+class FramebufferTexture;
+
+/// Indices of the geometry buffer's textures.
+enum class GBufferType : unsigned {
+    Diffuse = 0,
+    Normal = 1,
+    Misc = 2,
+    Lighting = 3,
+    Bloom = 4,
+    GodRays = 5,
+    Depth = 6,
+};
+inline constexpr unsigned GBUFFER_TYPE_COUNT = 7;
+
+class GBuffer final {
+public:
+    /// An empty geometry buffer; `init` creates the framebuffers.
+    GBuffer() = default;
+    /// Creates the targets at `width` x `height` (see `init`, whose result is ignored).
+    GBuffer(unsigned width, unsigned height);
+    ~GBuffer();
+    GBuffer(const GBuffer&) = delete; // owns GL framebuffers
+    GBuffer& operator=(const GBuffer&) = delete;
+
+    /**
+     * @brief (Re)creates both framebuffers and the seven textures for a `width` x `height`
+     * window.
+     * @return false when a framebuffer is incomplete (its console lines are printed); the
+     *         framebuffers made so far stay until `destroy` or the next `init`.
+     */
+    bool init(unsigned width, unsigned height);
+    /// Deletes both framebuffers with their textures and binds framebuffer 0.
+    void destroy();
+    /// New window size: both framebuffers follow (the small one at half size).
+    void resize(unsigned width, unsigned height);
+
+    /**
+     * @brief Binds the main (or small) framebuffer, draws into the one target `buffer`, and writes
+     * only the channels whose letters ("R", "G", "B", "A") appear in `channels`.
+     */
+    void start(GBufferType buffer, const std::string& channels = "RGBA", bool mainFramebuffer = true);
+    /// The same with several draw buffers, in the given order.
+    void start(const std::vector<GBufferType>& buffers, const std::string& channels = "RGBA",
+               bool mainFramebuffer = true);
+    /// Binds `framebuffer` for reading and drawing and `renderbuffer`, enables all colour
+    /// channels and clears the colour buffer.
+    void stop(std::uint32_t framebuffer = 0, std::uint32_t renderbuffer = 0);
+
+    /// The texture of `buffer`; throws std::out_of_range when the GBuffer holds none (not
+    /// initialised, or an `init` that stopped early).
+    [[nodiscard]] Texture& getTexture(GBufferType buffer) const;
+    [[nodiscard]] FramebufferObject* getMainFBO() const { return mainFbo.get(); }
+    [[nodiscard]] FramebufferObject* getSmallFBO() const { return smallFbo.get(); }
+    [[nodiscard]] unsigned width() const { return m_Width; }
+    [[nodiscard]] unsigned height() const { return m_Height; }
+
+    /// GL attachment point of `buffer` in its framebuffer.
+    [[nodiscard]] static std::uint32_t attachmentOf(GBufferType buffer);
+
+private:
+    bool createBuffer(FramebufferObject& fbo, GBufferType buffer);
+    void setColorMask(const std::string& channels);
+
+    std::unique_ptr<FramebufferObject> mainFbo;
+    std::unique_ptr<FramebufferObject> smallFbo;
+    std::vector<FramebufferTexture*> buffers;
+    unsigned m_Width = 0;
+    unsigned m_Height = 0;
+};
+
+} // namespace Engine::epriv

@@ -1,0 +1,501 @@
+#include "resources/Texture.h"
+
+#include "core/EngineGlobals.h"
+#include "render/RenderManager.h"
+#include "resources/DDS.h"
+
+#include <GL/glew.h>
+#include <SFML/Graphics/Image.hpp>
+
+#include <filesystem>
+#include <iostream>
+
+namespace Engine {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Binds through the render manager's cache (plain GL when there is none, as in tools)
+// ---------------------------------------------------------------------------------------------
+
+void bindTexture(GLenum target, GLuint name) {
+    if (auto* rm = epriv::Core::renderManager) rm->glState().bindTexture(target, name);
+    else glBindTexture(target, name);
+}
+
+GLuint genAndBindTexture(GLenum target) {
+    if (auto* rm = epriv::Core::renderManager) return rm->glState().genAndBindTexture(target);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    return name;
+}
+
+void deleteTexture(GLuint& name) {
+    if (name == 0) return;
+    if (auto* rm = epriv::Core::renderManager) {
+        std::uint32_t n = name;
+        rm->glState().deleteTexture(n);
+    } else {
+        glDeleteTextures(1, &name);
+    }
+    name = 0;
+}
+
+GLint minFilterOf(TextureFilter filter) {
+    switch (filter) {
+    case TextureFilter::Linear: return GL_LINEAR;
+    case TextureFilter::Nearest: return GL_NEAREST;
+    case TextureFilter::Nearest_Mipmap_Nearest: return GL_NEAREST_MIPMAP_NEAREST;
+    case TextureFilter::Nearest_Mipmap_Linear: return GL_NEAREST_MIPMAP_LINEAR;
+    case TextureFilter::Linear_Mipmap_Nearest: return GL_LINEAR_MIPMAP_NEAREST;
+    case TextureFilter::Linear_Mipmap_Linear: return GL_LINEAR_MIPMAP_LINEAR;
+    }
+    return GL_LINEAR;
+}
+
+GLint magFilterOf(TextureFilter filter) {
+    switch (filter) {
+    case TextureFilter::Nearest:
+    case TextureFilter::Nearest_Mipmap_Nearest:
+    case TextureFilter::Nearest_Mipmap_Linear: return GL_NEAREST;
+    default: return GL_LINEAR;
+    }
+}
+
+GLint wrapOf(TextureWrap wrap) {
+    switch (wrap) {
+    case TextureWrap::Repeat: return GL_REPEAT;
+    case TextureWrap::RepeatMirrored: return GL_MIRRORED_REPEAT;
+    case TextureWrap::ClampToEdge: return GL_CLAMP_TO_EDGE;
+    case TextureWrap::ClampToBorder: return GL_CLAMP_TO_BORDER;
+    }
+    return GL_REPEAT;
+}
+
+bool isDDSFile(const std::string& file) { return std::filesystem::path(file).extension() == ".dds"; }
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------
+// State
+// -------------------------------------------------------------------------------------------------
+
+struct Texture::impl {
+    std::vector<TextureImage> images;
+    std::vector<GLuint> textures; // one entry while loaded
+    GLenum target = GL_TEXTURE_2D;
+    TextureType type = TextureType::Texture2D;
+    bool mipmapped = false;
+    bool isToBeMipmapped = false;
+    GLint minFilter = GL_LINEAR;
+
+    [[nodiscard]] GLuint name() const { return textures.empty() ? 0 : textures.front(); }
+
+    void readMissingData();
+    void readDDS(TextureImage& first);
+    void decodeImage(TextureImage& image);
+    void upload();
+    void uploadLevel(GLenum levelTarget, const MipmapLevel& level) const;
+};
+
+void Texture::impl::readMissingData() {
+    if (images.empty()) return;
+    // Only the first image names a file; a cube map's other faces come from the same DDS file.
+    TextureImage& first = images.front();
+    if (first.filename.empty()) return;
+    bool missing = first.levels.empty();
+    for (const MipmapLevel& level : first.levels) missing = missing || level.pixels.empty();
+    if (!missing) return;
+    if (isDDSFile(first.filename)) readDDS(first);
+    else decodeImage(first);
+}
+
+void Texture::impl::readDDS(TextureImage& first) {
+    const std::string file = first.filename; // `first` may move when faces are added
+    const epriv::dds::Image dds = epriv::dds::readFile(file);
+    if (!dds.ok) {
+        std::cout << "(Texture) " << file << ": " << dds.error << "; the texture has no data." << std::endl;
+        return;
+    }
+    if (dds.cubeMap) {
+        target = GL_TEXTURE_CUBE_MAP;
+        type = TextureType::CubeMap;
+        isToBeMipmapped = false;
+    }
+    first.internalFormat = dds.internalFormat;
+    first.pixelFormat = GL_RGBA;
+    first.pixelType = GL_UNSIGNED_BYTE;
+    const TextureImage formats{first.internalFormat, first.pixelFormat, first.pixelType, {}, {}};
+    for (std::size_t f = 0; f < dds.faces.size(); ++f) {
+        if (f >= images.size()) images.push_back(formats);
+        TextureImage& image = images[f];
+        image.levels.clear();
+        for (const auto& stored : dds.faces[f].levels)
+            image.levels.push_back({stored.width, stored.height, stored.compressedSize, stored.level, stored.bytes});
+    }
+    if (images.front().levels.empty())
+        std::cout << "(Texture) " << file << ": the DDS file holds no mipmap level (mipmap count 0); the texture has "
+                  << "no data." << std::endl;
+}
+
+void Texture::impl::decodeImage(TextureImage& image) {
+    sf::Image decoded;
+    if (!decoded.loadFromFile(image.filename)) {
+        std::cout << "(Texture) " << image.filename << ": the image cannot be decoded; the texture has no data."
+                  << std::endl;
+        return;
+    }
+    const auto size = decoded.getSize();
+    const std::uint8_t* rgba = decoded.getPixelsPtr();
+    MipmapLevel level;
+    level.width = static_cast<std::int32_t>(size.x);
+    level.height = static_cast<std::int32_t>(size.y);
+    if (rgba) level.pixels.assign(rgba, rgba + static_cast<std::size_t>(size.x) * size.y * 4);
+    image.levels.clear();
+    image.levels.push_back(std::move(level));
+    // The decoded bytes are RGBA whatever the internal format, so they are uploaded as such.
+    image.pixelFormat = GL_RGBA;
+}
+
+void Texture::impl::uploadLevel(GLenum levelTarget, const MipmapLevel& level) const {
+    const TextureImage& first = images.front();
+    const void* data = level.pixels.empty() ? nullptr : level.pixels.data();
+    if (isCompressedFormat(first.internalFormat) && level.compressedSize != 0) {
+        glCompressedTexImage2D(levelTarget, level.level, static_cast<GLenum>(first.internalFormat), level.width,
+                               level.height, 0, static_cast<GLsizei>(level.compressedSize), data);
+    } else {
+        glTexImage2D(levelTarget, level.level, first.internalFormat, level.width, level.height, 0, first.pixelFormat,
+                     first.pixelType, data);
+    }
+}
+
+void Texture::impl::upload() {
+    for (GLuint& name : textures) deleteTexture(name);
+    textures.assign(1, genAndBindTexture(target));
+    if (images.empty()) return;
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    switch (type) {
+    case TextureType::Texture2D:
+        for (const MipmapLevel& level : images.front().levels) uploadLevel(target, level);
+        break;
+    case TextureType::CubeMap:
+        for (std::size_t i = 0; i < images.size() && i < 6; ++i)
+            for (const MipmapLevel& level : images[i].levels)
+                uploadLevel(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), level);
+        break;
+    case TextureType::RenderTarget: {
+        const TextureImage& first = images.front();
+        if (!first.levels.empty())
+            glTexImage2D(target, 0, first.internalFormat, first.levels.front().width, first.levels.front().height, 0,
+                         first.pixelFormat, first.pixelType, nullptr);
+        break;
+    }
+    }
+
+    minFilter = GL_LINEAR;
+    setFilter(target, TextureFilter::Linear);
+    setWrapping(target, type == TextureType::Texture2D ? TextureWrap::Repeat : TextureWrap::ClampToEdge);
+
+    // A texture without levels has nothing to generate mipmaps from.
+    if (isToBeMipmapped && !mipmapped && !images.front().levels.empty()) {
+        glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+        if (minFilter == GL_LINEAR) minFilter = GL_LINEAR_MIPMAP_LINEAR;
+        else if (minFilter == GL_NEAREST) minFilter = GL_NEAREST_MIPMAP_NEAREST;
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+        glGenerateMipmap(target);
+        mipmapped = true;
+    }
+}
+
+// -------------------------------------------------------------------------------------------------
+// Construction
+// -------------------------------------------------------------------------------------------------
+
+Texture::Texture(unsigned width, unsigned height, std::uint32_t pixelType, std::uint32_t pixelFormat,
+                 std::int32_t internalFormat, float scale)
+    : EngineResource("RenderTarget"), m_i(std::make_unique<impl>()) {
+    TextureImage image;
+    image.internalFormat = internalFormat;
+    image.pixelFormat = pixelFormat;
+    image.pixelType = pixelType;
+    MipmapLevel level;
+    level.width = static_cast<std::int32_t>(static_cast<unsigned>(static_cast<float>(width) * scale));
+    level.height = static_cast<std::int32_t>(static_cast<unsigned>(static_cast<float>(height) * scale));
+    image.levels.push_back(std::move(level));
+    m_i->images.push_back(std::move(image));
+    m_i->type = TextureType::RenderTarget;
+    m_i->target = GL_TEXTURE_2D;
+    load();
+}
+
+Texture::Texture(const sf::Image& source, const std::string& textureName, std::uint32_t target, bool generateMipmaps,
+                 std::int32_t internalFormat)
+    : EngineResource(textureName), m_i(std::make_unique<impl>()) {
+    TextureImage image;
+    image.internalFormat = internalFormat;
+    // The bytes are RGBA whatever the internal format; the table's format (GL_RGB for GL_RGB8)
+    // would read them as three bytes per pixel.
+    image.pixelFormat = GL_RGBA;
+    image.pixelType = GL_UNSIGNED_BYTE;
+    MipmapLevel level;
+    level.width = static_cast<std::int32_t>(source.getSize().x);
+    level.height = static_cast<std::int32_t>(source.getSize().y);
+    if (const std::uint8_t* rgba = source.getPixelsPtr())
+        level.pixels.assign(rgba, rgba + static_cast<std::size_t>(level.width) * level.height * 4);
+    image.levels.push_back(std::move(level));
+    m_i->images.push_back(std::move(image));
+    m_i->target = target;
+    m_i->type = TextureType::Texture2D;
+    m_i->isToBeMipmapped = generateMipmaps;
+    load();
+}
+
+Texture::Texture(const std::string& file, bool generateMipmaps, std::int32_t internalFormat, std::uint32_t target)
+    : EngineResource(file), m_i(std::make_unique<impl>()) {
+    m_i->target = target;
+    m_i->type = TextureType::Texture2D;
+    m_i->isToBeMipmapped = generateMipmaps;
+    TextureImage image;
+    image.filename = file;
+    image.internalFormat = internalFormat;
+    image.pixelType = GL_UNSIGNED_BYTE;
+    image.pixelFormat = pixelFormatFor(internalFormat);
+    m_i->images.push_back(std::move(image));
+    // `load` reads the file (a DDS file at once, before the upload), so that a file that cannot
+    // be used is reported once.
+    load();
+}
+
+Texture::~Texture() {
+    if (isLoaded()) unload();
+}
+
+// -------------------------------------------------------------------------------------------------
+// Lifecycle
+// -------------------------------------------------------------------------------------------------
+
+void Texture::load() {
+    if (isLoaded()) return;
+    m_i->readMissingData();
+    m_i->upload();
+    std::cout << "(Texture) ";
+    EngineResource::load();
+}
+
+void Texture::unload() {
+    if (!isLoaded()) return;
+    for (GLuint& name : m_i->textures) deleteTexture(name);
+    m_i->textures.clear();
+    m_i->mipmapped = false;
+    std::cout << "(Texture) ";
+    EngineResource::unload();
+}
+
+const std::vector<std::uint8_t>& Texture::pixels() {
+    static const std::vector<std::uint8_t> none;
+    if (m_i->images.empty() || m_i->images.front().levels.empty()) return none;
+    MipmapLevel& level = m_i->images.front().levels.front();
+    if (!level.pixels.empty() || m_i->name() == 0) return level.pixels;
+    level.pixels.assign(static_cast<std::size_t>(level.width) * static_cast<std::size_t>(level.height) * 4, 0);
+    bind();
+    // Read back as 8-bit RGBA, which is exactly the size of the buffer whatever the texture's
+    // own format (a float target read in its own type would write four times as much).
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const GLenum face = m_i->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : m_i->target;
+    glGetTexImage(face, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.pixels.data());
+    return level.pixels;
+}
+
+bool Texture::resizeRenderTarget(unsigned width, unsigned height) {
+    if (m_i->type != TextureType::RenderTarget || m_i->images.empty() || m_i->images.front().levels.empty())
+        return false;
+    TextureImage& image = m_i->images.front();
+    MipmapLevel& level = image.levels.front();
+    level.width = static_cast<std::int32_t>(width);
+    level.height = static_cast<std::int32_t>(height);
+    level.pixels.clear();
+    bind();
+    glTexImage2D(m_i->target, 0, image.internalFormat, level.width, level.height, 0, image.pixelFormat,
+                 image.pixelType, nullptr);
+    return true;
+}
+
+// -------------------------------------------------------------------------------------------------
+// Sampling parameters
+// -------------------------------------------------------------------------------------------------
+
+void Texture::setWrapping(std::uint32_t target, TextureWrap wrap) {
+    const GLint value = wrapOf(wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
+    if (target == GL_TEXTURE_CUBE_MAP) glTexParameteri(target, GL_TEXTURE_WRAP_R, value);
+}
+
+void Texture::setMinFilter(std::uint32_t target, TextureFilter filter) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilterOf(filter));
+}
+
+void Texture::setMagFilter(std::uint32_t target, TextureFilter filter) {
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilterOf(filter));
+}
+
+void Texture::setFilter(std::uint32_t target, TextureFilter filter) {
+    setMinFilter(target, filter);
+    setMagFilter(target, filter);
+}
+
+void Texture::setWrapping(TextureWrap wrap) {
+    bind();
+    setWrapping(m_i->target, wrap);
+}
+
+void Texture::setFilter(TextureFilter filter) {
+    bind();
+    setFilter(m_i->target, filter);
+    m_i->minFilter = minFilterOf(filter);
+}
+
+void Texture::setMinFilter(TextureFilter filter) {
+    bind();
+    setMinFilter(m_i->target, filter);
+    m_i->minFilter = minFilterOf(filter);
+}
+
+void Texture::setMagFilter(TextureFilter filter) {
+    bind();
+    setMagFilter(m_i->target, filter);
+}
+
+void Texture::bind() const { bindTexture(m_i->target, m_i->name()); }
+
+// -------------------------------------------------------------------------------------------------
+// Queries
+// -------------------------------------------------------------------------------------------------
+
+std::uint32_t Texture::address() const { return m_i->name(); }
+std::uint32_t Texture::target() const { return m_i->target; }
+TextureType Texture::type() const { return m_i->type; }
+bool Texture::mipmapped() const { return m_i->mipmapped; }
+bool Texture::isToBeMipmapped() const { return m_i->isToBeMipmapped; }
+std::int32_t Texture::minFilter() const { return m_i->minFilter; }
+const std::vector<TextureImage>& Texture::images() const { return m_i->images; }
+
+int Texture::width() const {
+    if (m_i->images.empty() || m_i->images.front().levels.empty()) return 0;
+    return m_i->images.front().levels.front().width;
+}
+
+int Texture::height() const {
+    if (m_i->images.empty() || m_i->images.front().levels.empty()) return 0;
+    return m_i->images.front().levels.front().height;
+}
+
+bool Texture::compressed() const {
+    return !m_i->images.empty() && isCompressedFormat(m_i->images.front().internalFormat);
+}
+
+std::uint32_t Texture::pixelFormatFor(std::int32_t internalFormat) {
+    switch (static_cast<GLenum>(internalFormat)) {
+    case GL_STENCIL_INDEX:
+    case GL_STENCIL_INDEX8: return GL_STENCIL_INDEX;
+    case GL_DEPTH_COMPONENT:
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH_COMPONENT32:
+    case GL_DEPTH_COMPONENT32F: return GL_DEPTH_COMPONENT;
+    case GL_RED:
+    case GL_COMPRESSED_RED:
+    case GL_R8:
+    case GL_R16:
+    case GL_R16F:
+    case GL_R32F:
+    case GL_COMPRESSED_RED_RGTC1:
+    case GL_COMPRESSED_SIGNED_RED_RGTC1:
+    case GL_R8_SNORM:
+    case GL_R16_SNORM: return GL_RED;
+    case GL_RGB:
+    case GL_R3_G3_B2:
+    case GL_RGB4:
+    case GL_RGB5:
+    case GL_RGB8:
+    case GL_RGB10:
+    case GL_RGB12:
+    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_RGB:
+    case GL_RGB32F:
+    case GL_RGB16F:
+    case GL_R11F_G11F_B10F:
+    case GL_RGB9_E5:
+    case GL_SRGB8:
+    case GL_COMPRESSED_SRGB:
+    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
+    case GL_RGB8_SNORM:
+    case GL_RGB16_SNORM: return GL_RGB;
+    case GL_COMPRESSED_RG:
+    case GL_RG:
+    case GL_RG8:
+    case GL_RG16:
+    case GL_RG16F:
+    case GL_RG32F:
+    case GL_COMPRESSED_RG_RGTC2:
+    case GL_COMPRESSED_SIGNED_RG_RGTC2:
+    case GL_RG8_SNORM:
+    case GL_RG16_SNORM: return GL_RG;
+    case GL_R8I:
+    case GL_R8UI:
+    case GL_R16I:
+    case GL_R16UI:
+    case GL_R32I:
+    case GL_R32UI: return GL_RED_INTEGER;
+    case GL_RG8I:
+    case GL_RG8UI:
+    case GL_RG16I:
+    case GL_RG16UI:
+    case GL_RG32I:
+    case GL_RG32UI: return GL_RG_INTEGER;
+    case GL_DEPTH_STENCIL:
+    case GL_DEPTH24_STENCIL8:
+    case GL_DEPTH32F_STENCIL8: return GL_DEPTH_STENCIL;
+    case GL_RGBA8I:
+    case GL_RGBA8UI:
+    case GL_RGBA16I:
+    case GL_RGBA16UI:
+    case GL_RGBA32I:
+    case GL_RGBA32UI: return GL_RGBA_INTEGER;
+    case GL_RGB8I:
+    case GL_RGB8UI:
+    case GL_RGB16I:
+    case GL_RGB16UI:
+    case GL_RGB32I:
+    case GL_RGB32UI: return GL_RGB_INTEGER;
+    default: return GL_RGBA;
+    }
+}
+
+bool Texture::isCompressedFormat(std::int32_t internalFormat) {
+    switch (static_cast<GLenum>(internalFormat)) {
+    case GL_COMPRESSED_RED:
+    case GL_COMPRESSED_RG:
+    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
+    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+    case GL_COMPRESSED_RGB:
+    case GL_COMPRESSED_RGBA:
+    case GL_COMPRESSED_SRGB:
+    case GL_COMPRESSED_SRGB_ALPHA:
+    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT:
+    case GL_COMPRESSED_RED_RGTC1:
+    case GL_COMPRESSED_SIGNED_RED_RGTC1:
+    case GL_COMPRESSED_RG_RGTC2:
+    case GL_COMPRESSED_SIGNED_RG_RGTC2: return true;
+    default: return false;
+    }
+}
+
+} // namespace Engine
