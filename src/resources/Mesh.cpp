@@ -4,6 +4,8 @@
 #include "physics/MeshCollisionFactory.h"
 #include "resources/MeshImportedData.h"
 #include "resources/MeshSkeleton.h"
+#include "resources/ObjText.h"
+#include "resources/TangentSpace.h"
 #include "resources/VertexData.h"
 
 #include <GL/glew.h>
@@ -29,6 +31,22 @@ Mesh::Mesh(const std::string& name, float width, float height, float weldThresho
         imported.uvs.push_back(uvs[corner]);
     }
     m_VertexData = std::make_unique<VertexData>(VertexDataNoLighting);
+    epriv::finalizeVertexData(*this, imported, weldThreshold);
+    if (!isLoaded()) {
+        m_VertexData->sendToGPU();
+        std::cout << "(Mesh) ";
+        EngineResource::load();
+    }
+}
+
+Mesh::Mesh(std::string_view objText, float weldThreshold) : BindableResource("Custom Mesh") {
+    installDefaults(weldThreshold);
+    epriv::MeshImportedData imported;
+    if (const std::size_t skipped = epriv::parseObjText(objText, imported); skipped != 0) {
+        std::cout << "(Mesh) " << name() << ": " << skipped
+                  << " triangle(s) with indices outside their lists skipped" << std::endl;
+    }
+    epriv::calculateTangentSpace(imported);
     epriv::finalizeVertexData(*this, imported, weldThreshold);
     if (!isLoaded()) {
         m_VertexData->sendToGPU();

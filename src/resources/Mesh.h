@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Engine {
 
@@ -34,6 +35,10 @@ public:
     /// A `width` by `height` quad in the XY plane centred on the origin, with uvs growing with
     /// the size ((0, 0) to (width, height)), welded with `threshold`, uploaded and loaded.
     Mesh(const std::string& name, float width, float height, float threshold = DEFAULT_THRESHOLD);
+    /// A mesh named "Custom Mesh" from OBJ-style text (see ObjText.h), given a tangent space,
+    /// welded with `threshold`, uploaded and loaded. Triangles with indices outside their lists
+    /// are skipped with one line on standard output.
+    explicit Mesh(std::string_view objText, float threshold = DEFAULT_THRESHOLD);
     /// Unsubscribes, and unloads (with its log line) if loaded.
     ~Mesh() override;
 

@@ -21,6 +21,11 @@ bool within(const glm::vec2& a, const glm::vec2& b, float threshold) {
     return within(a.x, b.x, threshold) && within(a.y, b.y, threshold);
 }
 
+bool within(const glm::vec4& a, const glm::vec4& b, float threshold) {
+    return within(a.x, b.x, threshold) && within(a.y, b.y, threshold) && within(a.z, b.z, threshold) &&
+           within(a.w, b.w, threshold);
+}
+
 template <class T> void fillIfEmpty(std::vector<T>& list, std::size_t count) {
     if (list.empty()) list.assign(count, T(0.0f));
 }
@@ -37,12 +42,14 @@ std::vector<std::uint32_t> packAll(const std::vector<glm::vec3>& vectors) {
 struct Welded {
     std::vector<glm::vec3> points, normals, binormals, tangents;
     std::vector<glm::vec2> uvs;
+    std::vector<glm::vec4> boneIDs, boneWeights;
     std::vector<std::uint16_t> indices;
 };
 
 /// Linear search of the output vertices for every corner; adds a vertex when none matches.
 Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
     Welded out;
+    const bool skinned = !in.boneIDs.empty();
     const std::size_t corners = in.points.size() - in.points.size() % 3;
     for (std::size_t t = 0; t < corners; t += 3) {
         std::uint16_t triangle[3];
@@ -55,7 +62,9 @@ Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
             std::size_t found = out.points.size();
             for (std::size_t v = 0; v < out.points.size(); ++v) {
                 if (within(out.points[v], p, threshold) && within(out.uvs[v], uv, threshold) &&
-                    within(out.normals[v], n, threshold)) {
+                    within(out.normals[v], n, threshold) &&
+                    (!skinned || (within(out.boneIDs[v], at(in.boneIDs, i), threshold) &&
+                                  within(out.boneWeights[v], at(in.boneWeights, i), threshold)))) {
                     found = v;
                     break;
                 }
@@ -69,6 +78,10 @@ Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
                         out.normals.pop_back();
                         out.binormals.pop_back();
                         out.tangents.pop_back();
+                        if (skinned) {
+                            out.boneIDs.pop_back();
+                            out.boneWeights.pop_back();
+                        }
                     }
                     truncated = true;
                     return out;
@@ -78,6 +91,10 @@ Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
                 out.normals.push_back(n);
                 out.binormals.push_back(at(in.binormals, i));
                 out.tangents.push_back(at(in.tangents, i));
+                if (skinned) {
+                    out.boneIDs.push_back(at(in.boneIDs, i));
+                    out.boneWeights.push_back(at(in.boneWeights, i));
+                }
                 ++added;
             }
             triangle[c] = static_cast<std::uint16_t>(found);
@@ -113,6 +130,8 @@ void finalizeVertexData(Mesh& mesh, MeshImportedData& imported, float threshold)
         result.normals = imported.normals;
         result.binormals = imported.binormals;
         result.tangents = imported.tangents;
+        result.boneIDs = imported.boneIDs;
+        result.boneWeights = imported.boneWeights;
         const std::size_t whole = imported.indices.size() - imported.indices.size() % 3;
         for (std::size_t t = 0; t < whole; t += 3) {
             const std::uint16_t* tri = &imported.indices[t];
@@ -136,7 +155,14 @@ void finalizeVertexData(Mesh& mesh, MeshImportedData& imported, float threshold)
     data.setData(3, packAll(result.binormals));
     data.setData(4, packAll(result.tangents));
     data.setIndices(result.indices);
-    if (const MeshSkeleton* skeleton = mesh.getSkeleton()) {
+    if (MeshSkeleton* skeleton = mesh.getSkeleton()) {
+        if (!imported.boneIDs.empty()) {
+            // Keep the skeleton's arrays aligned with the welded vertices.
+            result.boneIDs.resize(result.points.size(), glm::vec4(0.0f));
+            result.boneWeights.resize(result.points.size(), glm::vec4(0.0f));
+            skeleton->m_BoneIDs = std::move(result.boneIDs);
+            skeleton->m_BoneWeights = std::move(result.boneWeights);
+        }
         data.setData(5, skeleton->m_BoneIDs);
         data.setData(6, skeleton->m_BoneWeights);
     }

@@ -34,6 +34,10 @@ struct MeshImportedData {
     std::vector<glm::vec3> binormals;
     std::vector<glm::vec3> tangents;
     std::vector<std::uint16_t> indices; ///< used only without welding (threshold 0)
+    /// Per corner bone ids and weights of a skinned import; welded with the corners (only
+    /// corners with equal influences merge) and then stored as the skeleton's per-vertex arrays.
+    std::vector<glm::vec4> boneIDs;
+    std::vector<glm::vec4> boneWeights;
 };
 
 /// The most vertices 16-bit indices can address.
@@ -44,7 +48,8 @@ inline constexpr std::size_t MAX_MESH_VERTICES = 65536;
 /// skeleton, else basic), welds corners whose position, uv and normal all differ by less than
 /// `threshold` in every component (threshold 0: takes the lists and `imported.indices` as they
 /// are), packs the tangent space, sets attributes 0-4 (and 5-6 from the skeleton) and the
-/// indices without uploading, computes the radius and rebuilds the collision factory.
+/// indices without uploading, computes the radius and rebuilds the collision factory. Per corner
+/// bone data, when given, is welded along and replaces the skeleton's per-vertex arrays.
 /// Triangles that would need a vertex beyond MAX_MESH_VERTICES are dropped with one line on
 /// standard output; so are unwelded triangles that index outside the lists.
 void finalizeVertexData(Mesh& mesh, MeshImportedData& imported, float threshold);

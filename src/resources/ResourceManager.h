@@ -47,6 +47,11 @@ public:
     /// The first registered texture, in slot order, whose name equals `name` exactly; null when
     /// none does. Textures made from a file are named after the file.
     [[nodiscard]] Texture* getTexture(const std::string& name) const;
+    /// Loads the meshes of a model file asynchronously (see MeshRequest): registers them now and
+    /// returns their handles in creation order, empty when nothing could be loaded. The meshes
+    /// are filled on a worker and uploaded by ThreadManager::processCompletedJobs / waitForAll.
+    /// `threshold` is the welding threshold given to .objcc meshes.
+    std::vector<Handle> loadMesh(const std::string& file, float threshold = 0.0005f);
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
     // Window -------------------------------------------------------------------------------

@@ -1,0 +1,177 @@
+#include "resources/MeshRequest.h"
+
+#include "core/EngineGlobals.h"
+#include "core/ThreadManager.h"
+#include "resources/ModelImporter.h"
+#include "resources/ObjccFormat.h"
+#include "resources/ResourceManager.h"
+#include "resources/VertexData.h"
+
+#include <boost/iostreams/device/mapped_file.hpp>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <span>
+#include <system_error>
+
+namespace Engine {
+
+MeshRequest::MeshRequest(const std::string& path, float weldThreshold)
+    : threshold(weldThreshold), file(path), fileExtension(std::filesystem::path(path).extension().string()) {
+    if (file.empty()) return;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error && status.type() != std::filesystem::file_type::not_found) {
+        // Unreadable status (access denied and the like): treated as missing, with the reason.
+        std::cout << "(Mesh) " << file << ": " << error.message() << std::endl;
+        return;
+    }
+    fileExists = std::filesystem::exists(status);
+}
+
+MeshRequest::~MeshRequest() = default;
+
+void MeshRequest::fail(const std::string& reason) {
+    m_Failed = true;
+    std::cout << "(Mesh) " << file << ": " << reason << "; nothing loaded" << std::endl;
+}
+
+void MeshRequest::request() {
+    if (file.empty()) return;
+    if (!fileExists) {
+        std::cout << "(Mesh) " << file << ": file not found" << std::endl;
+        return;
+    }
+    if (!populate()) return;
+    if (async && epriv::Core::threadManager) {
+        std::shared_ptr<MeshRequest> self = shared_from_this();
+        epriv::Core::threadManager->addJobWithPostCallback([self] { self->loadCPU(); },
+                                                           [self] { self->loadGPU(); });
+    } else {
+        loadCPU();
+        loadGPU();
+    }
+}
+
+bool MeshRequest::populate() {
+    ResourceManager* table = resources ? resources : epriv::Core::resourceManager;
+    if (!table) {
+        std::cout << "(Mesh) " << file << ": no resource manager to own the meshes" << std::endl;
+        return false;
+    }
+    // Parts map to the importer's meshes by position, so creation stops at the first failure.
+    auto addPart = [&](const std::string& name) {
+        auto mesh = std::make_unique<Mesh>();
+        mesh->setName(name);
+        mesh->setThreshold(threshold);
+        Mesh* raw = mesh.get();
+        const Handle handle = table->addResource(raw, ResourceType::Mesh);
+        if (handle.value == 0) {
+            std::cout << "(Mesh) " << name << ": the resource table is full" << std::endl;
+            return false; // not taken: the unique_ptr still owns it
+        }
+        mesh.release();
+        parts.push_back({raw, handle, name});
+        return true;
+    };
+
+    if (epriv::isObjccExtension(fileExtension)) {
+        addPart(file);
+        return !parts.empty();
+    }
+    importer = std::make_unique<epriv::ModelImporter>();
+    std::string error;
+    if (!importer->open(file, error)) {
+        std::cout << "(Mesh) " << file << ": " << error << std::endl;
+        importer.reset();
+        return false;
+    }
+    for (const auto& reference : importer->meshes()) {
+        if (!addPart(reference.name)) break;
+    }
+    return !parts.empty();
+}
+
+bool MeshRequest::loadObjcc(Mesh& mesh, std::string& error) const {
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(file, sizeError);
+    if (sizeError) {
+        error = sizeError.message();
+        return false;
+    }
+    if (size < epriv::OBJCC_HEADER_SIZE) {
+        error = "file of " + std::to_string(size) + " bytes is shorter than the 12-byte header";
+        return false;
+    }
+    boost::iostreams::mapped_file_source mapping;
+    try {
+        mapping.open(file);
+    } catch (const std::exception& e) {
+        error = std::string("cannot be mapped: ") + e.what();
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size());
+    epriv::ObjccMeshData decoded;
+    if (!epriv::readObjcc(bytes, decoded, error)) return false;
+    mapping.close();
+
+    auto data = std::make_unique<VertexData>(decoded.header.skinned ? VertexDataAnimated : VertexDataBasic);
+    data->setData(0, decoded.positions);
+    data->setData(1, decoded.uvs);
+    data->setData(2, decoded.normals);
+    data->setData(3, decoded.binormals);
+    data->setData(4, decoded.tangents);
+    if (decoded.header.skinned) {
+        data->setData(5, decoded.boneIDs);
+        data->setData(6, decoded.boneWeights);
+    }
+    data->setIndices(decoded.indices);
+    mesh.setVertexData(std::move(data));
+    mesh.setThreshold(threshold);
+    mesh.calculateRadius();
+    mesh.buildCollisionFactory();
+    return true;
+}
+
+void MeshRequest::loadCPU() {
+    // Runs on a worker: nothing may escape, or the job would take the request's callback (and
+    // the program) down with it.
+    try {
+        std::string error;
+        if (epriv::isObjccExtension(fileExtension)) {
+            for (MeshRequestPart& part : parts) {
+                if (!loadObjcc(*part.mesh, error)) return fail(error);
+            }
+            return;
+        }
+        if (!importer) return fail("no imported scene");
+        if (!importer->checkBones(error)) return fail(error);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (!importer->fill(i, *parts[i].mesh, error)) return fail(error);
+        }
+        importer.reset(); // the scene is no longer needed
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+}
+
+void MeshRequest::loadGPU() {
+    if (m_Failed) return;
+    for (MeshRequestPart& part : parts) {
+        if (part.mesh->getVertexData()) part.mesh->load();
+    }
+}
+
+std::vector<Handle> ResourceManager::loadMesh(const std::string& file, float threshold) {
+    auto request = std::make_shared<MeshRequest>(file, threshold);
+    request->async = true;
+    request->resources = this;
+    request->request();
+    std::vector<Handle> handles;
+    handles.reserve(request->parts.size());
+    for (const MeshRequestPart& part : request->parts) handles.push_back(part.handle);
+    return handles;
+}
+
+} // namespace Engine

@@ -1,0 +1,83 @@
+#pragma once
+// MeshRequest: one file's way into the engine as meshes. The meshes are created and registered
+// on the calling (main) thread, filled on a worker (loadCPU), and uploaded on the main thread
+// when the job has finished (loadGPU, the job's completion callback), each logging
+// "(Mesh) : <name> - loaded.".
+//
+// ".objcc" files (exact, case-sensitive extension) are mapped read-only and converted in one
+// pass; every other path goes through Assimp (ModelImporter). Bad input never reads outside the
+// file: a truncated or inconsistent file, or a bone that names no node, fails the request with
+// one line naming the file, and its meshes stay registered but unloaded and empty.
+
+#include "resources/Handle.h"
+#include "resources/Mesh.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class ResourceManager;
+namespace epriv {
+class ModelImporter;
+}
+
+struct MeshRequestPart {
+    Mesh* mesh = nullptr; ///< owned by the ResourceManager
+    Handle handle{};
+    std::string name;
+};
+
+class MeshRequest final : public std::enable_shared_from_this<MeshRequest> {
+public:
+    /// Takes the extension and whether the file exists (a directory counts) at once.
+    /// @param threshold welding threshold given to .objcc meshes (imported meshes use 0.0005).
+    explicit MeshRequest(const std::string& file, float threshold = Mesh::DEFAULT_THRESHOLD);
+    ~MeshRequest();
+    MeshRequest(const MeshRequest&) = delete; // meshes point back at nothing, but jobs hold it
+    MeshRequest& operator=(const MeshRequest&) = delete;
+
+    /**
+     * @brief Creates the meshes and loads them.
+     *
+     * Stops (no mesh) for an empty path, a missing file (one line), or a failed import (one
+     * line). Asynchronous: the request must be owned by a shared_ptr; loadCPU runs as a worker
+     * job and loadGPU as its completion callback, which keep the request alive until they ran.
+     * Without a thread manager, or not asynchronous, both run at once.
+     * @note Main thread.
+     */
+    void request();
+
+    /// Creates and registers one mesh per part (see class comment). False when the import fails.
+    bool populate();
+    /// Fills the parts' meshes; on failure prints one line and marks the request failed.
+    void loadCPU();
+    /// Uploads and loads every part's mesh unless the request failed. Main thread, GL current.
+    void loadGPU();
+
+    [[nodiscard]] bool failed() const { return m_Failed; }
+
+    float threshold;
+    std::string file;
+    std::string fileExtension;
+    bool fileExists = false;
+    bool async = false;
+    std::vector<MeshRequestPart> parts;
+    /// The table the meshes are registered in; null means the engine's.
+    ResourceManager* resources = nullptr;
+
+private:
+    bool loadObjcc(Mesh& mesh, std::string& error) const;
+    void fail(const std::string& reason);
+
+    std::unique_ptr<epriv::ModelImporter> importer;
+    bool m_Failed = false;
+};
+
+namespace epriv {
+/// True when `extension` selects the .objcc reader (exact, case-sensitive ".objcc").
+[[nodiscard]] inline bool isObjccExtension(const std::string& extension) { return extension == ".objcc"; }
+} // namespace epriv
+
+} // namespace Engine

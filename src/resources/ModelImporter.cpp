@@ -1,0 +1,224 @@
+#include "resources/ModelImporter.h"
+
+#include "resources/Mesh.h"
+#include "resources/MeshImportedData.h"
+#include "resources/TangentSpace.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
+#include <string>
+
+namespace Engine::epriv {
+
+static_assert(ModelImporter::POST_PROCESS_FLAGS == (aiProcess_Triangulate | aiProcess_CalcTangentSpace | aiProcess_FlipUVs));
+
+glm::mat4 toGLM(const float* rowMajor4x4) { return glm::transpose(glm::make_mat4(rowMajor4x4)); }
+
+namespace {
+
+glm::mat4 toGLM(const aiMatrix4x4& m) { return epriv::toGLM(&m.a1); }
+
+AnimationData convertAnimation(const aiAnimation& animation) {
+    AnimationData data;
+    data.TicksPerSecond = animation.mTicksPerSecond;
+    data.DurationInTicks = animation.mDuration;
+    for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+        const aiNodeAnim& channel = *animation.mChannels[c];
+        const std::string name(channel.mNodeName.C_Str());
+        if (data.KeyframeMap.contains(name)) continue;
+        AnimationChannel keys;
+        for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) {
+            const aiVectorKey& key = channel.mPositionKeys[k];
+            keys.PositionKeys.emplace_back(key.mTime, glm::vec3(key.mValue.x, key.mValue.y, key.mValue.z));
+        }
+        for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) {
+            const aiQuatKey& key = channel.mRotationKeys[k];
+            keys.RotationKeys.emplace_back(key.mTime, glm::quat(key.mValue.w, key.mValue.x, key.mValue.y, key.mValue.z));
+        }
+        for (unsigned k = 0; k < channel.mNumScalingKeys; ++k) {
+            const aiVectorKey& key = channel.mScalingKeys[k];
+            keys.ScalingKeys.emplace_back(key.mTime, glm::vec3(key.mValue.x, key.mValue.y, key.mValue.z));
+        }
+        data.KeyframeMap.emplace(name, std::move(keys));
+    }
+    return data;
+}
+
+} // namespace
+
+ModelImporter::ModelImporter() = default;
+ModelImporter::~ModelImporter() = default;
+
+bool ModelImporter::open(const std::string& path, std::string& error) {
+    file = path;
+    importer = std::make_unique<Assimp::Importer>();
+    importedScene = importer->ReadFile(path, POST_PROCESS_FLAGS);
+    if (!importedScene) {
+        error = std::string("not read: ") + importer->GetErrorString();
+        return false;
+    }
+    if (importedScene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) {
+        error = "the imported scene is incomplete";
+        return false;
+    }
+    if (!importedScene->mRootNode) {
+        error = "the imported scene has no root node";
+        return false;
+    }
+    root = importedScene->mRootNode;
+    buildNodeMap(root);
+    listMeshes(root);
+    return true;
+}
+
+void ModelImporter::buildNodeMap(const aiNode* node) {
+    const std::string name(node->mName.C_Str());
+    if (!nodeMap.contains(name)) {
+        auto record = std::make_shared<BoneNode>();
+        record->Name = name;
+        record->Transform = toGLM(node->mTransformation);
+        nodeMap.emplace(name, std::move(record));
+        nodeOfName.emplace(name, node);
+    }
+    for (unsigned i = 0; i < node->mNumChildren; ++i) buildNodeMap(node->mChildren[i]);
+}
+
+void ModelImporter::listMeshes(const aiNode* node) {
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+        const unsigned index = node->mMeshes[i];
+        if (index >= importedScene->mNumMeshes) continue;
+        const aiMesh* mesh = importedScene->mMeshes[index];
+        references.push_back({mesh, file + " - " + mesh->mName.C_Str()});
+    }
+    for (unsigned i = 0; i < node->mNumChildren; ++i) listMeshes(node->mChildren[i]);
+}
+
+void ModelImporter::linkNodes(const aiNode* node) {
+    // Only the node a record was made from links it, so a repeated name cannot link twice.
+    const auto own = nodeOfName.find(node->mName.C_Str());
+    if (own != nodeOfName.end() && own->second == node) {
+        for (const aiNode* up = node->mParent; up; up = up->mParent) {
+            if (const auto parent = nodeMap.find(up->mName.C_Str()); parent != nodeMap.end()) {
+                const std::shared_ptr<BoneNode>& record = nodeMap.at(node->mName.C_Str());
+                record->Parent = parent->second.get();
+                parent->second->Children.push_back(record);
+                break;
+            }
+        }
+    }
+    for (unsigned i = 0; i < node->mNumChildren; ++i) linkNodes(node->mChildren[i]);
+}
+
+bool ModelImporter::checkBones(std::string& error) const {
+    for (const MeshReference& reference : references) {
+        for (unsigned b = 0; b < reference.mesh->mNumBones; ++b) {
+            const char* bone = reference.mesh->mBones[b]->mName.C_Str();
+            if (!nodeMap.contains(bone)) {
+                error = std::string("bone \"") + bone + "\" of mesh \"" + reference.mesh->mName.C_Str() +
+                        "\" is not a node of the scene";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void ModelImporter::buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, std::vector<glm::vec4>& ids,
+                                  std::vector<glm::vec4>& weights) const {
+    ids.assign(source.mNumVertices, glm::vec4(0.0f));
+    weights.assign(source.mNumVertices, glm::vec4(0.0f));
+    for (unsigned b = 0; b < source.mNumBones; ++b) {
+        const aiBone& bone = *source.mBones[b];
+        const std::string name(bone.mName.C_Str());
+        std::uint32_t index = 0;
+        if (const auto known = skeleton.m_BoneMapping.find(name); known != skeleton.m_BoneMapping.end()) {
+            index = known->second;
+        } else {
+            index = skeleton.m_NumBones++;
+            skeleton.m_BoneMapping.emplace(name, index);
+            skeleton.m_BoneInfo.emplace_back();
+        }
+        skeleton.m_BoneInfo[index].BoneOffset = toGLM(bone.mOffsetMatrix);
+        for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+            const aiVertexWeight& weight = bone.mWeights[w];
+            if (weight.mVertexId >= source.mNumVertices) continue;
+            glm::vec4& vertexIDs = ids[weight.mVertexId];
+            glm::vec4& vertexWeights = weights[weight.mVertexId];
+            // The first free slot takes the influence; a fifth one is dropped.
+            for (int slot = 0; slot < 4; ++slot) {
+                if (vertexWeights[slot] == 0.0f) {
+                    vertexIDs[slot] = static_cast<float>(index);
+                    vertexWeights[slot] = weight.mWeight;
+                    break;
+                }
+            }
+        }
+    }
+    skeleton.m_RootNode = nodeMap.at(root->mName.C_Str());
+    skeleton.m_GlobalInverseTransform = glm::inverse(toGLM(root->mTransformation));
+    for (unsigned a = 0; a < importedScene->mNumAnimations; ++a) {
+        const aiAnimation& animation = *importedScene->mAnimations[a];
+        std::string name(animation.mName.C_Str());
+        if (name.empty()) name = "Animation " + std::to_string(skeleton.numAnimations());
+        skeleton.addAnimation(name, convertAnimation(animation));
+    }
+}
+
+bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, float threshold) {
+    if (index >= references.size()) {
+        error = "no mesh " + std::to_string(index) + " in " + file;
+        return false;
+    }
+    const aiMesh& source = *references[index].mesh;
+    if (source.HasBones()) {
+        if (!checkBones(error)) return false;
+        if (!nodesLinked) {
+            linkNodes(root);
+            nodesLinked = true;
+        }
+    }
+
+    std::unique_ptr<MeshSkeleton> skeleton;
+    std::vector<glm::vec4> vertexBoneIDs, vertexBoneWeights;
+    if (source.HasBones()) {
+        skeleton = std::make_unique<MeshSkeleton>();
+        buildSkeleton(source, *skeleton, vertexBoneIDs, vertexBoneWeights);
+    }
+
+    // Corners in face order: indexed formats share vertices between faces, so the vertex list
+    // itself is not a triangle list.
+    MeshImportedData data;
+    const aiVector3D* uvs = source.mTextureCoords[0];
+    for (unsigned f = 0; f < source.mNumFaces; ++f) {
+        const aiFace& face = source.mFaces[f];
+        if (face.mNumIndices < 3) continue; // points and lines
+        if (face.mIndices[0] >= source.mNumVertices || face.mIndices[1] >= source.mNumVertices ||
+            face.mIndices[2] >= source.mNumVertices)
+            continue;
+        for (unsigned c = 0; c < 3; ++c) {
+            const unsigned v = face.mIndices[c];
+            const aiVector3D& p = source.mVertices[v];
+            data.points.emplace_back(p.x, p.y, p.z);
+            data.uvs.push_back(uvs ? glm::vec2(uvs[v].x, uvs[v].y) : glm::vec2(0.0f));
+            if (source.mNormals) {
+                const aiVector3D& n = source.mNormals[v];
+                data.normals.emplace_back(n.x, n.y, n.z);
+            }
+            if (skeleton) {
+                data.boneIDs.push_back(vertexBoneIDs[v]);
+                data.boneWeights.push_back(vertexBoneWeights[v]);
+            }
+        }
+    }
+    mesh.setSkeleton(std::move(skeleton));
+    calculateTangentSpace(data);
+    finalizeVertexData(mesh, data, threshold);
+    return true;
+}
+
+} // namespace Engine::epriv

@@ -1,0 +1,104 @@
+#pragma once
+// ModelImporter: one model file read through Assimp (triangulated, with tangent space and
+// flipped uvs), its node map and the meshes its node tree references, and the conversion of
+// each of them into a Mesh's vertex data (corners, bones and animations, tangent space,
+// welding). No GL: usable on a worker thread and by tools without an engine.
+//
+//     Engine::epriv::ModelImporter model;
+//     std::string error;
+//     if (!model.open("ship.fbx", error) || !model.checkBones(error)) { /* one line: error */ }
+//     for (std::size_t i = 0; i < model.meshes().size(); ++i) {
+//         Engine::Mesh mesh;                  // CPU side only until load()
+//         model.fill(i, mesh);                // mesh.getVertexData() holds the welded vertices
+//     }
+
+#include "resources/MeshSkeleton.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct aiMesh;
+struct aiNode;
+struct aiScene;
+namespace Assimp {
+class Importer;
+}
+
+namespace Engine {
+class Mesh;
+}
+
+namespace Engine::epriv {
+
+class ModelImporter final {
+public:
+    /// aiProcess_Triangulate | aiProcess_CalcTangentSpace | aiProcess_FlipUVs.
+    static constexpr unsigned POST_PROCESS_FLAGS = 0x800009;
+    /// The welding threshold of imported meshes.
+    static constexpr float IMPORT_THRESHOLD = 0.0005f;
+
+    /// One mesh referenced by a node, in node-tree order (parents before children). A mesh
+    /// referenced by two nodes appears twice.
+    struct MeshReference {
+        const aiMesh* mesh = nullptr;
+        std::string name; ///< "<file> - <imported mesh name>"
+    };
+
+    ModelImporter();
+    ~ModelImporter();
+    ModelImporter(const ModelImporter&) = delete; // owns the importer and its scene
+    ModelImporter& operator=(const ModelImporter&) = delete;
+
+    /**
+     * @brief Reads `file` and builds the node map and the mesh list.
+     * @return false, with a one-line reason in `error`, when Assimp returns no scene, an
+     * incomplete one or one without a root node.
+     */
+    bool open(const std::string& file, std::string& error);
+
+    [[nodiscard]] const std::vector<MeshReference>& meshes() const { return references; }
+    [[nodiscard]] const aiScene* scene() const { return importedScene; }
+
+    /**
+     * @brief Checks that every bone of every listed mesh names a node of the scene.
+     * @return false with a one-line reason naming the first bone that does not.
+     */
+    [[nodiscard]] bool checkBones(std::string& error) const;
+
+    /**
+     * @brief Fills `mesh` (CPU side only) from mesh `index` of the list: one corner per face
+     * index (uv from the first channel or (0, 0), normal when present), a skeleton when the mesh
+     * has bones (bone indices in first-seen order, offset matrices, at most four influences per
+     * vertex, the node hierarchy, the scene's animations), then the tangent space and the
+     * welding finalisation with `threshold`.
+     * @return false, with a reason in `error`, when the index is out of range or a bone names
+     * no node (see checkBones); the mesh is then left untouched.
+     * @note Meshes of one importer may be filled from one thread at a time.
+     */
+    bool fill(std::size_t index, Mesh& mesh, std::string& error, float threshold = IMPORT_THRESHOLD);
+
+private:
+    void buildNodeMap(const aiNode* node);
+    void listMeshes(const aiNode* node);
+    void linkNodes(const aiNode* node);
+    void buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, std::vector<glm::vec4>& ids,
+                       std::vector<glm::vec4>& weights) const;
+
+    std::string file;
+    std::unique_ptr<Assimp::Importer> importer;
+    const aiScene* importedScene = nullptr;
+    const aiNode* root = nullptr;
+    /// node name -> record (the first node of that name); the records become skeleton nodes.
+    std::unordered_map<std::string, std::shared_ptr<BoneNode>> nodeMap;
+    std::unordered_map<std::string, const aiNode*> nodeOfName;
+    bool nodesLinked = false;
+    std::vector<MeshReference> references;
+};
+
+/// Assimp's row-major matrix as a column-major glm matrix.
+[[nodiscard]] glm::mat4 toGLM(const float* rowMajor4x4);
+
+} // namespace Engine::epriv
