@@ -1,5 +1,7 @@
 #include "render/GLSLConversion.h"
 
+#include "render/shaders/ShaderLibrary.h"
+
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -9,136 +11,18 @@ namespace Engine::epriv {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Injected helper texts. Each first line carries "//generated" so converted code shows where it
-// came from; the searches of the conversion steps look for the definition heads below.
-// ---------------------------------------------------------------------------------------------
+// The injected helper texts are the shader library's (render/shaders/InjectedHelpers.cpp); the
+// searches below look for their first lines and definition heads.
+namespace injected = shaders::injected;
 
-constexpr const char* NORMAL_MAPPING_HELPERS =
-    "varying mat3 TBN;\n"
-    "vec3 CalcBumpedNormal(vec2 _uv, sampler2D _inTexture){//generated\n"
-    "    vec3 _t = (texture2D(_inTexture, _uv).xyz) * 2.0 - 1.0;\n"
-    "    return normalize(TBN * _t);\n"
-    "}\n"
-    "vec3 CalcBumpedNormalCompressed(vec2 _uv, sampler2D _inTexture){//generated\n"
-    "    vec2 _t = (texture2D(_inTexture, _uv).yx) * 2.0 - 1.0;\n"
-    "    float _z = sqrt(1.0 - _t.x * _t.x - _t.y * _t.y);\n"
-    "    return normalize(TBN * vec3(_t.x, _t.y, _z));\n"
-    "}";
+/// A helper text as inserted: its own final line break is dropped, the insertion adds one.
+std::string textOf(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return std::string(text);
+}
 
-// round() is GLSL 1.30; floor(x + 0.5) gives the same for the non-negative inputs used here.
-constexpr const char* PACK_NIBBLES_HELPER =
-    "float Pack2NibblesInto8BitChannel(float x, float y){//generated\n"
-    "    float xF = floor(x / 0.0666 + 0.5);\n"
-    "    float yF = floor(y / 0.0666 + 0.5) * 16.0;\n"
-    "    return (xF + yF) / 255.0;\n"
-    "}";
-
-constexpr const char* UNPACK_NIBBLES_HELPER =
-    "vec2 Unpack2NibblesFrom8BitChannel(float data){//generated\n"
-    "    float d = data * 255.0;\n"
-    "    float y = fract(d / 16.0);\n"
-    "    float x = d - y * 16.0;\n"
-    "    return vec2(y, x / 255.0);\n"
-    "}";
-
-constexpr const char* PAINTERS_HELPER =
-    "vec4 PaintersAlgorithm(vec4 paint, vec4 canvas){//generated\n"
-    "    float A = paint.a + canvas.a * (1.0 - paint.a);\n"
-    "    vec3 rgb = (paint.rgb * paint.a + canvas.rgb * canvas.a * (1.0 - paint.a)) / A;\n"
-    "    return vec4(rgb, A);\n"
-    "}";
-
-// The derived camera values are macros rather than initialised globals: global initialisers
-// that read uniforms are not accepted by every GLSL version.
-constexpr const char* CAMERA_DERIVED =
-    "#define CameraPosition CameraInfo1.xyz\n"
-    "#define CameraViewVector CameraInfo2.xyz\n"
-    "#define CameraRealPosition CameraInfo3.xyz\n"
-    "#define CameraNear CameraInfo1.w\n"
-    "#define CameraFar CameraInfo2.w";
-
-constexpr const char* CAMERA_UNIFORMS_FIRST_LINE = "uniform mat4 CameraView;//generated";
-constexpr const char* CAMERA_UNIFORMS_REST =
-    "\n"
-    "uniform mat4 CameraProj;\n"
-    "uniform mat4 CameraViewProj;\n"
-    "uniform mat4 CameraInvView;\n"
-    "uniform mat4 CameraInvProj;\n"
-    "uniform mat4 CameraInvViewProj;\n"
-    "uniform vec4 CameraInfo1;\n"
-    "uniform vec4 CameraInfo2;\n"
-    "uniform vec4 CameraInfo3;\n";
-
-constexpr const char* CAMERA_BLOCK_FIRST_LINE = "layout (std140) uniform Camera //generated";
-constexpr const char* CAMERA_BLOCK_REST =
-    "\n"
-    "{\n"
-    "    mat4 CameraView;\n"
-    "    mat4 CameraProj;\n"
-    "    mat4 CameraViewProj;\n"
-    "    mat4 CameraInvView;\n"
-    "    mat4 CameraInvProj;\n"
-    "    mat4 CameraInvViewProj;\n"
-    "    vec4 CameraInfo1;\n"
-    "    vec4 CameraInfo2;\n"
-    "    vec4 CameraInfo3;\n"
-    "};\n";
-
-constexpr const char* VERTEX_LOG_DEPTH_DECLARATIONS =
-    "uniform float fcoeff;\n"
-    "flat varying float FC;\n"
-    "varying float logz_f;";
-constexpr const char* VERTEX_LOG_DEPTH_STATEMENTS =
-    "    logz_f = 1.0 + gl_Position.w;\n"
-    "    gl_Position.z = (log2(max(0.000001, logz_f)) * fcoeff - 1.0) * gl_Position.w;\n"
-    "    FC = fcoeff;\n";
-
-constexpr const char* FRAGMENT_LOG_DEPTH_DECLARATIONS =
-    "flat varying float FC;\n"
-    "varying float logz_f;";
-constexpr const char* FRAGMENT_LOG_DEPTH_STATEMENTS = "    gl_FragDepth = log2(logz_f) * FC;\n";
-
-constexpr const char* VIEW_NORMALS_HELPER =
-    "vec3 GetViewNormalsFromWorld(vec3 worldNormals, mat4 camView){//generated\n"
-    "    return (camView * vec4(worldNormals, 0.0)).xyz;\n"
-    "}";
-constexpr const char* WORLD_NORMALS_HELPER =
-    "vec3 GetWorldNormalsFromView(vec3 viewNormals, mat4 camView){//generated\n"
-    "    return (transpose(camView) * vec4(viewNormals, 0.0)).xyz;\n"
-    "}";
-
-constexpr const char* LINEAR_POSITION_HELPERS =
-    "vec3 GetWorldPosition(vec2 _uv, float _near, float _far){//generated\n"
-    "    float _depth = texture2D(gDepthMap, _uv).r * 2.0 - 1.0;\n"
-    "    vec4 _space = CameraInvViewProj * vec4(_uv * 2.0 - 1.0, _depth, 1.0);\n"
-    "    return _space.xyz / _space.w;\n"
-    "}\n"
-    "vec3 GetViewPosition(vec2 _uv, float _near, float _far){//generated\n"
-    "    float _depth = texture2D(gDepthMap, _uv).x;\n"
-    "    vec4 _space = CameraInvProj * (vec4(_uv, _depth, 1.0) * 2.0 - 1.0);\n"
-    "    return _space.xyz / _space.w;\n"
-    "}";
-
-constexpr const char* LOG_POSITION_HELPERS =
-    "vec3 GetWorldPosition(vec2 _uv, float _near, float _far){//generated\n"
-    "    float _depth = texture2D(gDepthMap, _uv).r;\n"
-    "    float _w = pow(2.0, _depth * log2(_far + 1.0)) - 1.0;\n"
-    "    float _a = _far / (_far - _near);\n"
-    "    float _b = _far * _near / (_near - _far);\n"
-    "    float _z = _a + _b / _w;\n"
-    "    vec4 _space = CameraInvViewProj * (vec4(_uv, _z, 1.0) * 2.0 - 1.0);\n"
-    "    return _space.xyz / _space.w;\n"
-    "}\n"
-    "vec3 GetViewPosition(vec2 _uv, float _near, float _far){//generated\n"
-    "    float _depth = texture2D(gDepthMap, _uv).r;\n"
-    "    float _w = pow(2.0, _depth * log2(_far + 1.0)) - 1.0;\n"
-    "    float _a = _far / (_far - _near);\n"
-    "    float _b = _far * _near / (_near - _far);\n"
-    "    float _z = _a + _b / _w;\n"
-    "    vec4 _space = CameraInvProj * (vec4(_uv, _z, 1.0) * 2.0 - 1.0);\n"
-    "    return _space.xyz / _space.w;\n"
-    "}";
+constexpr std::string_view CAMERA_UNIFORMS_FIRST_LINE = "uniform mat4 CameraView;//generated";
+constexpr std::string_view CAMERA_BLOCK_FIRST_LINE = "layout (std140) uniform Camera //generated";
 
 constexpr std::array<std::string_view, 14> CAMERA_NAMES = {
     "CameraView",  "CameraProj",  "CameraViewProj", "CameraPosition",   "CameraInvView",
@@ -291,22 +175,23 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
     if ((contains(code, "CalcBumpedNormal(") || contains(code, "CalcBumpedNormalCompressed(")) &&
         !contains(code, "vec3 CalcBumpedNormal(")) {
         removeAll(code, "varying mat3 TBN;");
-        insertAfterLine1(code, NORMAL_MAPPING_HELPERS);
+        insertAfterLine1(code, textOf(injected::normalMapping));
     }
 
     // 3. Packing and blending helpers.
     struct Helper {
-        const char* call;
-        const char* head;
-        const char* text;
+        std::string_view call;
+        std::string_view head;
+        std::string_view text;
     };
-    static constexpr Helper helpers[] = {
-        {"Pack2NibblesInto8BitChannel(", "float Pack2NibblesInto8BitChannel(", PACK_NIBBLES_HELPER},
-        {"Unpack2NibblesFrom8BitChannel(", "vec2 Unpack2NibblesFrom8BitChannel(", UNPACK_NIBBLES_HELPER},
-        {"PaintersAlgorithm(", "vec4 PaintersAlgorithm(", PAINTERS_HELPER},
+    const Helper helpers[] = {
+        {"Pack2NibblesInto8BitChannel(", "float Pack2NibblesInto8BitChannel(", injected::pack2NibblesInto8BitChannel},
+        {"Unpack2NibblesFrom8BitChannel(", "vec2 Unpack2NibblesFrom8BitChannel(",
+         injected::unpack2NibblesFrom8BitChannel},
+        {"PaintersAlgorithm(", "vec4 PaintersAlgorithm(", injected::paintersAlgorithm},
     };
     for (const Helper& h : helpers)
-        if (contains(code, h.call) && !contains(code, h.head)) insertAfterLine1(code, h.text);
+        if (contains(code, h.call) && !contains(code, h.head)) insertAfterLine1(code, textOf(h.text));
 
     // 4. Camera uniforms.
     const auto addCameraIfUsed = [&code, V] {
@@ -314,27 +199,27 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
         for (std::string_view name : CAMERA_NAMES) usesCamera = usesCamera || contains(code, name);
         if (!usesCamera) return;
         const bool block = V >= 140;
-        const std::string firstLine = block ? CAMERA_BLOCK_FIRST_LINE : CAMERA_UNIFORMS_FIRST_LINE;
+        const std::string_view firstLine = block ? CAMERA_BLOCK_FIRST_LINE : CAMERA_UNIFORMS_FIRST_LINE;
         if (!contains(code, firstLine))
-            insertAfterLine1(code, firstLine + (block ? CAMERA_BLOCK_REST : CAMERA_UNIFORMS_REST) + CAMERA_DERIVED);
+            insertAfterLine1(code, textOf(block ? injected::cameraUniformBlock : injected::cameraPlainUniforms));
     };
     addCameraIfUsed();
 
     // 5. Vertex logarithmic depth.
     if (vertex && contains(code, "USE_LOG_DEPTH_VERTEX") && !contains(code, "//USE_LOG_DEPTH_VERTEX")) {
         removeAll(code, "USE_LOG_DEPTH_VERTEX");
-        insertAfterLine1(code, VERTEX_LOG_DEPTH_DECLARATIONS);
-        insertAtEndOfMain(code, VERTEX_LOG_DEPTH_STATEMENTS);
+        insertAfterLine1(code, textOf(injected::vertexLogDepthDeclarations));
+        insertAtEndOfMain(code, std::string(injected::vertexLogDepthStatements));
     }
 
     // 6. Normal-space helpers. The injected helpers return vec3, so their own heads are looked
     // for as well: converting converted code must not define them twice.
     if (contains(code, "GetViewNormalsFromWorld(") && !contains(code, "vec4 GetViewNormalsFromWorld(") &&
         !contains(code, "vec3 GetViewNormalsFromWorld("))
-        insertAfterLine1(code, VIEW_NORMALS_HELPER);
+        insertAfterLine1(code, textOf(injected::getViewNormalsFromWorld));
     if (contains(code, "GetWorldNormalsFromView(") && !contains(code, "vec4 GetWorldNormalsFromView(") &&
         !contains(code, "vec3 GetWorldNormalsFromView("))
-        insertAfterLine1(code, WORLD_NORMALS_HELPER);
+        insertAfterLine1(code, textOf(injected::getWorldNormalsFromView));
 
     // 7. Fragment logarithmic depth and position reconstruction.
     const auto needsPositionHelpers = [&code] {
@@ -344,16 +229,17 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
     constexpr std::string_view depthSampler = "uniform sampler2D gDepthMap;";
     if (fragment && contains(code, "USE_LOG_DEPTH_FRAGMENT") && !contains(code, "//USE_LOG_DEPTH_FRAGMENT")) {
         removeAll(code, "USE_LOG_DEPTH_FRAGMENT");
-        insertAfterLine1(code, FRAGMENT_LOG_DEPTH_DECLARATIONS);
-        insertAtEndOfMain(code, FRAGMENT_LOG_DEPTH_STATEMENTS);
-        if (needsPositionHelpers()) insertAfterLineContaining(code, depthSampler, LOG_POSITION_HELPERS);
+        insertAfterLine1(code, textOf(injected::fragmentLogDepthDeclarations));
+        insertAtEndOfMain(code, std::string(injected::fragmentLogDepthStatement));
+        if (needsPositionHelpers())
+            insertAfterLineContaining(code, depthSampler, textOf(injected::logPositionReconstruction));
     } else if (needsPositionHelpers()) {
         if (fragment && contains(code, "USE_LOG_DEPTH_FRAG_WORLD_POSITION") &&
             !contains(code, "//USE_LOG_DEPTH_FRAG_WORLD_POSITION")) {
             removeAll(code, "USE_LOG_DEPTH_FRAG_WORLD_POSITION");
-            insertAfterLineContaining(code, depthSampler, LOG_POSITION_HELPERS);
+            insertAfterLineContaining(code, depthSampler, textOf(injected::logPositionReconstruction));
         } else {
-            insertAfterLineContaining(code, depthSampler, LINEAR_POSITION_HELPERS);
+            insertAfterLineContaining(code, depthSampler, textOf(injected::linearPositionReconstruction));
         }
     }
 

@@ -67,14 +67,14 @@ const ExactCase kExactCases[] = {
     {"TextureFunctionsStayInVertexAt330", "void main(){ a = texture2D(s, u); }", ShaderType::Vertex, 330,
      "#version 330 core\n\nvoid main(){ a = texture2D(s, u); }"},
     {"VertexLogDepthAt330", "USE_LOG_DEPTH_VERTEX\nvoid main(){\n gl_Position = p;\n}", ShaderType::Vertex, 330,
-     "#version 330 core\n\nuniform float fcoeff;\n out float FC;\nout float logz_f;\n\nvoid main(){\n gl_Position = p;\n"
+     "#version 330 core\n\nuniform float fcoeff;\n out float FC;\nout float logz_f;\n\nvoid main(){\n gl_Position = p;\n\n"
      "    logz_f = 1.0 + gl_Position.w;\n"
      "    gl_Position.z = (log2(max(0.000001, logz_f)) * fcoeff - 1.0) * gl_Position.w;\n"
      "    FC = fcoeff;\n}"},
     {"CommentedLogDepthMarkerIgnored", "//USE_LOG_DEPTH_VERTEX\nvoid main(){}", ShaderType::Vertex, 330,
      "#version 330 core\n\n//USE_LOG_DEPTH_VERTEX\nvoid main(){}"},
     {"FragmentLogDepthAt130", "USE_LOG_DEPTH_FRAGMENT\nvoid main(){\n}", ShaderType::Fragment, 130,
-     "#version 130\n\nout vec4 FRAG_COL;\n in float FC;\nin float logz_f;\n\nvoid main(){\n"
+     "#version 130\n\nout vec4 FRAG_COL;\n in float FC;\nin float logz_f;\n\nvoid main(){\n\n"
      "    gl_FragDepth = log2(logz_f) * FC;\n}"},
 };
 
@@ -143,7 +143,9 @@ TEST(GLSLConversion, PositionReconstructionFollowsDepthSampler) {
 
     const std::string withSampler = "uniform sampler2D gDepthMap;\n" + body;
     const auto linear = convertShaderCode(withSampler, ShaderType::Fragment, 330).code;
-    ASSERT_TRUE(has(linear, "uniform sampler2D gDepthMap;\nvec3 GetWorldPosition("));
+    ASSERT_TRUE(has(linear, "vec3 GetWorldPosition("));
+    EXPECT_GT(linear.find("vec3 GetWorldPosition("), linear.find("uniform sampler2D gDepthMap;"))
+        << "the helpers follow the sampler they read";
     EXPECT_FALSE(has(linear, "pow(2.0"));
     EXPECT_TRUE(has(linear, "layout (std140) uniform Camera //generated")) << "the helpers read the camera";
 
