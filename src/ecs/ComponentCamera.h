@@ -1,12 +1,14 @@
 #pragma once
-// ComponentCamera: a camera's view and projection matrices and its six frustum planes.
+// ComponentCamera: a camera's view and projection matrices and its six frustum planes. The view
+// changes only through lookAt; the projection follows the type and parameters (setProjection);
+// the planes are recomputed once per frame by the camera system, in parallel chunks. A window
+// resize gives every perspective camera the new aspect ratio (resizeCameras).
 //
-// Current state: the data only, stored from the constructor's perspective parameters; the
-// matrices stay identity and the system's five functors are named and installed but do nothing.
-// lookAt, setProjection, the frustum planes, sphereIntersectTest, the parallel per-frame refresh
-// and the resize hook are still to come.
+// Matrices are column-major (element [column][row]). lookAt, setProjection and the resize run on
+// the main thread; the plane update runs on the workers while the main thread waits.
 
 #include "ecs/ComponentBaseClass.h"
+#include "ecs/ECSComponentPool.h"
 #include "ecs/ECSSystemCI.h"
 
 #include <glm/mat4x4.hpp>
@@ -14,11 +16,27 @@
 #include <glm/vec4.hpp>
 
 #include <array>
+#include <cstdint>
 
 class ComponentCamera : public ComponentBaseClass {
 public:
-    /// A perspective camera; `angleDegrees` is the vertical field of view.
+    /// A perspective camera; `angleDegrees` is the vertical field of view. The view looks from
+    /// the origin down -Z with +Y up; the planes are filled by the next camera-system update.
     ComponentCamera(const Entity& owner, float angleDegrees, float aspectRatio, float nearPlane, float farPlane);
+
+    /// Stores eye and up, and builds the right-handed view (and its translation-free twin).
+    void lookAt(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up);
+    /// Recomputes projectionMatrix from the type and parameters (perspective: depth -1 to 1).
+    void setProjection();
+    /// Recomputes the six planes from projection * view: left, right, bottom, top, near, far,
+    /// normals pointing out, not normalised.
+    void updatePlanes();
+    /**
+     * @brief Where a sphere lies against the frustum.
+     * @return 0 outside (or radius not above 0), 1 inside, 2 crossing a plane. A plane counts as
+     *         passed only when the centre is more than twice the radius beyond it.
+     */
+    [[nodiscard]] std::uint32_t sphereIntersectTest(const glm::vec3& center, float radius) const;
 
     unsigned type = 0; ///< 0 = perspective, anything else = orthographic
     glm::vec3 eye{0.0f};
@@ -37,7 +55,12 @@ public:
 
 namespace Engine::epriv {
 
-/// Per frame: refresh each camera, in parallel (not yet: does nothing).
+/// The window became `width` x `height`: every perspective camera of `cameras` takes the aspect
+/// ratio width / height, and every camera recomputes its projection. A zero height (a minimised
+/// window) keeps the aspect ratios.
+void resizeCameras(ECSComponentPool<Entity, ComponentCamera>& cameras, unsigned width, unsigned height);
+
+/// Per frame: every camera's planes, in parallel chunks on the worker pool.
 struct ComponentCamera_UpdateFunction {
     void operator()(void* pool, const double& dt, Scene& scene) const;
 };

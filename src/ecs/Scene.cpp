@@ -67,8 +67,9 @@ void Scene::onSceneEntered() { m_i->ecs.onSceneEntered(*this); }
 
 void Scene::onSceneLeft() { m_i->ecs.onSceneLeft(*this); }
 
-// Camera aspect ratios follow the window once cameras compute their projection.
-void Scene::onResize(unsigned, unsigned) {}
+void Scene::onResize(unsigned width, unsigned height) {
+    epriv::resizeCameras(m_i->ecs.componentPool<ComponentCamera>(), width, height);
+}
 
 std::uint32_t Scene::id() const { return m_i->id; }
 
