@@ -138,14 +138,15 @@ inline GLName buildProgram(const std::string& vertexText, const std::string& fra
     return std::move(l.program);
 }
 
-/// A width x height texture of RGBA floats (row 0 first), clamped and point-sampled.
-inline GLName makeFloatTexture(int width, int height, const std::vector<float>& rgba) {
+/// A width x height texture of RGBA floats (row 0 first, null for none), clamped to the edge and
+/// point-sampled unless `filter` says otherwise.
+inline GLName makeFloatTexture(int width, int height, const std::vector<float>& rgba, GLint filter = GL_NEAREST) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, rgba.empty() ? nullptr : rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -167,21 +168,15 @@ struct TextureInput {
 };
 
 /**
- * Draws one full-screen triangle with `program` into a width x height RGBA32F target and returns
- * its texels (RGBA, row 0 first). The program must take the fullscreen vertex source's uniforms;
- * they are set so that the triangle covers the target with texcoords 0..1.
+ * Draws one full-screen triangle with `program` into `target` (an existing width x height
+ * RGBA32F texture), after clearing it to `clear`, and returns its texels (RGBA, row 0 first).
+ * The program must take the fullscreen vertex source's uniforms; they are set so that the
+ * triangle covers the target with texcoords 0..1.
  */
-inline std::vector<float> renderFullscreen(GLuint program, int width, int height,
-                                           const std::vector<TextureInput>& inputs,
-                                           const std::function<void(GLuint)>& setUniforms) {
-    GLuint target = 0;
-    glGenTextures(1, &target);
-    GLName targetName(target, deleteTexture);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
+inline std::vector<float> renderFullscreenInto(GLuint target, GLuint program, int width, int height,
+                                               const std::vector<TextureInput>& inputs,
+                                               const std::function<void(GLuint)>& setUniforms,
+                                               float clear = 0.0f) {
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     GLName fboName(fbo, deleteFramebuffer);
@@ -228,7 +223,7 @@ inline std::vector<float> renderFullscreen(GLuint program, int width, int height
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, width, height);
-    glClearColor(-7.0f, -7.0f, -7.0f, -7.0f); // any texel not drawn stands out
+    glClearColor(clear, clear, clear, clear);
     glClear(GL_COLOR_BUFFER_BIT);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
@@ -245,6 +240,14 @@ inline std::vector<float> renderFullscreen(GLuint program, int width, int height
     }
     glActiveTexture(GL_TEXTURE0);
     return texels;
+}
+
+/// renderFullscreenInto a fresh target cleared to -7, so that any texel not drawn stands out.
+inline std::vector<float> renderFullscreen(GLuint program, int width, int height,
+                                           const std::vector<TextureInput>& inputs,
+                                           const std::function<void(GLuint)>& setUniforms) {
+    GLName target = makeFloatTexture(width, height, {});
+    return renderFullscreenInto(target.get(), program, width, height, inputs, setUniforms, -7.0f);
 }
 
 } // namespace Engine::test::shaderlib

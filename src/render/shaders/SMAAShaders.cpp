@@ -453,7 +453,9 @@ void SMAADetectVerticalCornerPattern(inout vec2 weights, vec4 texcoord, vec2 d){
 void main(){
     vec4 subsampleIndices = vec4(0.0);
     vec4 weights = vec4(0.0);
-    vec2 e = texture2D(edge_tex, uv).rg;
+    // Edge flags are 0 or 1; rounding keeps a texture coordinate a hair off the texel centre
+    // from leaking a neighbour's flag into the tests below through linear filtering.
+    vec2 e = round(texture2D(edge_tex, uv).rg);
 
     if(e.g > 0.0){ // edge at the top
         if(SMAAInfo2Ints.x > 0)
