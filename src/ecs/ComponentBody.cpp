@@ -308,8 +308,12 @@ glm::mat4 ComponentBody::modelMatrix() const {
 
 void ComponentBody::refresh() {
     if (PlainBodyData* b = plain()) {
-        b->modelMatrix = glm::translate(glm::mat4(1.0f), b->position) * glm::mat4_cast(b->rotation) *
-                         glm::scale(glm::mat4(1.0f), b->scale);
+        // T * R * S written out: the rotation's columns scaled, the position as the last column.
+        const glm::mat3 r = glm::mat3_cast(b->rotation);
+        b->modelMatrix[0] = glm::vec4(r[0] * b->scale.x, 0.0f);
+        b->modelMatrix[1] = glm::vec4(r[1] * b->scale.y, 0.0f);
+        b->modelMatrix[2] = glm::vec4(r[2] * b->scale.z, 0.0f);
+        b->modelMatrix[3] = glm::vec4(b->position, 1.0f);
     } else if (physics && data) {
         vectorsFromRigidBody();
     }
