@@ -2,13 +2,19 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
+#include "ecs/Camera.h"
+#include "ecs/ComponentCamera.h"
+#include "ecs/Scene.h"
 #include "render/GLSLConversion.h"
 #include "render/RenderManager.h"
 #include "render/Shader.h"
 #include "render/UniformBufferObject.h"
+#include "resources/ResourceManager.h"
 
 #include <GL/glew.h>
+#include <glm/gtc/type_ptr.hpp>
 
+#include <cmath>
 #include <iostream>
 #include <vector>
 
@@ -197,8 +203,19 @@ std::int32_t ShaderP::uniformLocationUnsafe(const std::string& uniform) {
 }
 
 void DefaultShaderBindFunctor::operator()() const {
-    // The camera-dependent uniforms are set by the geometry pass for the active camera; a
-    // program bound outside a frame has nothing to take them from.
+    auto* resources = epriv::Core::resourceManager;
+    Scene* scene = resources ? resources->getCurrentScene() : nullptr;
+    ::Camera* camera = scene ? scene->getActiveCamera() : nullptr;
+    const ComponentCamera* lens = camera ? camera->getComponent<ComponentCamera>() : nullptr;
+    if (lens == nullptr) return;
+    if (const std::int32_t fcoeff = program->uniformLocation("fcoeff"); fcoeff >= 0)
+        glUniform1f(fcoeff, 1.0f / std::log2(lens->farPlane + 1.0f));
+    if (epriv::glslVersion < 140) {
+        if (const std::int32_t viewProj = program->uniformLocation("CameraViewProj"); viewProj >= 0) {
+            const glm::mat4 matrix = lens->projectionMatrix * lens->viewMatrix;
+            glUniformMatrix4fv(viewProj, 1, GL_FALSE, glm::value_ptr(matrix));
+        }
+    }
 }
 
 std::int32_t getUniformLocation(const std::string& uniform) {

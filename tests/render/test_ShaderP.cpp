@@ -4,6 +4,10 @@
 #include "RenderFixture.h"
 
 #include "core/EngineWindow.h"
+#include "core/EventManager.h"
+#include "ecs/Camera.h"
+#include "ecs/Scene.h"
+#include "resources/ResourceManager.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
@@ -111,6 +115,28 @@ TEST_F(ShaderPTest, BindGoesThroughTheCurrentProgram) {
     b.bind();
     EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(b.program()));
     b.unbind();
+}
+
+TEST_F(ShaderPTest, DefaultBindSetsTheLogDepthCoefficientOfTheActiveCamera) {
+    Engine::epriv::EventManager events;
+    Engine::ResourceManager resources;
+    auto* scene = new Engine::Scene("ShaderScene"); // owned by the resource manager's scene list
+    Camera camera(60.0f, 1.0f, 0.1f, 255.0f, *scene);
+    scene->setActiveCamera(camera);
+    resources.setCurrentScene(scene);
+
+    Shader vertex("\nUSE_LOG_DEPTH_VERTEX\nlayout (location = 0) in vec3 position;\n"
+                  "void main(){ gl_Position = vec4(position, 1.0); }",
+                  ShaderType::Vertex);
+    Shader fragment(kPlainFragment, ShaderType::Fragment);
+    Engine::test::CaptureStdout out;
+    ShaderP program("LogDepth", vertex, fragment);
+    ASSERT_TRUE(program.hasUniform("fcoeff"));
+    program.bind();
+    float fcoeff = 0.0f;
+    glGetUniformfv(program.program(), program.uniformLocation("fcoeff"), &fcoeff);
+    EXPECT_FLOAT_EQ(fcoeff, 1.0f / 8.0f) << "1 / log2(far + 1) with far 255";
+    program.unbind();
 }
 
 TEST_F(ShaderPTest, SharedStageIsConvertedOnceAndBothLink) {
