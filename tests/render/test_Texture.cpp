@@ -5,6 +5,7 @@
 
 #include "RenderFixture.h"
 
+#include "core/EngineWindow.h"
 #include "resources/DDS.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
@@ -428,6 +429,30 @@ TEST_F(TextureTest, ResourceManagerFindsTexturesByName) {
     resources.addTexture(second);
     EXPECT_EQ(resources.getTexture(path("icon.png")), first) << "the first registered wins";
     EXPECT_EQ(resources.getTexture("other.png"), nullptr);
+}
+
+TEST_F(TextureTest, WindowIconComesFromARegisteredTexture) {
+    Engine::ResourceManager resources;
+    sf::Image image;
+    image.create(16, 16, sf::Color(0, 128, 255, 255));
+    ASSERT_TRUE(image.saveToFile(path("icon.png")));
+    {
+        Engine::EngineWindow window("Icon", false);
+        window.setIcon(path("icon.png"));
+        Texture* icon = resources.getTexture(path("icon.png"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->width(), 16);
+        EXPECT_EQ(icon->images().front().internalFormat, GL_RGBA8);
+        window.setIcon(path("icon.png"));
+        EXPECT_EQ(resources.handles().activeEntryCount(), 1) << "the registered texture is reused";
+
+        Engine::test::CaptureStdout out;
+        window.setIcon(path("missing.png"));
+        EXPECT_EQ(out.text(), "(Texture) " + path("missing.png") +
+                                  ": the image cannot be decoded; the texture has no data.\n"
+                                  "(Texture) : " + path("missing.png") + " - loaded.\n");
+    }
+    ASSERT_TRUE(Engine::test::ensureGLContext()); // the window's context went with it
 }
 
 } // namespace
