@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -45,8 +44,8 @@ std::vector<std::uint8_t> dxt5File(std::uint32_t side) {
         ++levels;
         if (s == 1) break;
     }
-    std::vector<std::uint8_t> bytes(128 + data, 0x5A);
-    std::fill(bytes.begin(), bytes.begin() + 128, std::uint8_t{0});
+    std::vector<std::uint8_t> bytes(128, 0);
+    bytes.resize(128 + data, 0x5A);
     const auto put = [&bytes](std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
     std::memcpy(bytes.data(), "DDS ", 4);
     put(4, 124);
