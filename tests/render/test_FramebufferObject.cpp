@@ -5,6 +5,7 @@
 #include "RenderFixture.h"
 
 #include "core/EngineGlobals.h"
+#include "core/Event.h"
 #include "render/FramebufferObject.h"
 #include "render/FullscreenQuad.h"
 #include "render/FullscreenTriangle.h"
@@ -314,6 +315,26 @@ TEST_F(FramebufferTest, FullscreenTriangleCoversTheTargetWithUvZeroToOne) {
     EXPECT_NEAR(at(0, 0, 0), 4, 4);
     EXPECT_NEAR(at(31, 0, 0), 251, 4);
     EXPECT_NEAR(at(0, 31, 1), 251, 4);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FramebufferTest, ContextRecreationRebuildsBufferAndVertexArray) {
+    const Engine::Event recreated(Engine::EventType::WindowFullscreenChanged);
+    Engine::UniformBufferObject camera("Camera", Engine::UniformBufferObject::CAMERA_BLOCK_SIZE);
+    camera.onEvent(recreated);
+    ASSERT_NE(camera.address(), 0u);
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, static_cast<GLuint>(camera.bindingIndex()), &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(camera.address()));
+    GLint size = 0;
+    glGetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 432);
+
+    Engine::epriv::FullscreenTriangle triangle;
+    triangle.onEvent(recreated);
+    EXPECT_NE(triangle.vertexArray(), 0u);
+    const auto pixels = drawToTarget(triangle);
+    EXPECT_EQ(pixels[3], 255) << "the rebuilt vertex array still draws";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
