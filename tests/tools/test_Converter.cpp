@@ -94,8 +94,8 @@ TEST(Converter, ReportsBadInputOnOneLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing file", quoted(folder.path() / "missing.obj") + " " + quoted(folder.path() / "o.objcc"), 1, "cannot import"},
-        {"not a model", quoted(folder.path() / "garbage.obj") + " " + quoted(folder.path() / "o.objcc"), 1, "objcc: "},
+        {"missing file", quoted(folder.path() / "missing.obj") + " " + quoted(folder.path() / "o.objcc"), 1, "missing.obj: "},
+        {"not a model", quoted(folder.path() / "garbage.obj") + " " + quoted(folder.path() / "o.objcc"), 1, "garbage.obj"},
         {"truncated cache", "--info " + quoted(folder.path() / "short.objcc"), 1, "shorter than the 12-byte header"},
         {"bad threshold", quoted(folder.path() / "garbage.obj") + " o.objcc --threshold x", 1, "bad threshold"},
         {"no arguments", "", 2, "usage"},
@@ -125,6 +125,6 @@ TEST(Converter, RefusesMeshesOverSixtyFiveThousandVertices) {
     }
     const auto result = runCommand(objcc(quoted(big) + " " + quoted(folder.path() / "big.objcc")));
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.output.find("70002 vertices"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("needs more than 65536 vertices"), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "big.objcc"));
 }

@@ -59,12 +59,14 @@ TEST(MeshPreparation, QuadWeldsToFourVerticesAndSixIndices) {
     EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
 }
 
-TEST(MeshPreparation, ThresholdZeroKeepsEveryCorner) {
-    const PreparedMesh m = weldVertices(quad(), 0.0f);
+TEST(MeshPreparation, ThresholdZeroKeepsEveryCornerAndTheGivenIndices) {
+    ImportedMeshData d = quad();
+    d.indices = {0, 1, 2, 3, 4, 5};
+    const PreparedMesh m = weldVertices(d, 0.0f);
     EXPECT_EQ(m.positions.size(), 6u);
     EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
     // Missing binormals and tangents are filled with zeros.
-    EXPECT_EQ(m.tangents[0], glm::vec3(0.0f));
+    EXPECT_EQ(m.packedTangents[0], 0u);
 }
 
 TEST(MeshPreparation, CornersExactlyOneThresholdApartStaySeparate) {
@@ -77,14 +79,14 @@ TEST(MeshPreparation, CornersExactlyOneThresholdApartStaySeparate) {
     EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 0})); // the third is within t of the first
 }
 
-TEST(MeshPreparation, GridWeldingEqualsTheLinearSearch) {
+TEST(MeshPreparation, WeldingEqualsTheDocumentedLinearSearch) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> coord(-2.0f, 2.0f), jitter(-0.0008f, 0.0008f);
     std::uniform_int_distribution<int> pick(0, 199);
     for (float threshold : {0.0005f, 0.001f, 0.05f}) {
         SCOPED_TRACE(threshold);
         // 200 base vertices, each corner a jittered copy of one: many near-duplicates
-        // around the threshold, some welded, some not.
+        // around the threshold, some welded, some not. The order of the first matches matters.
         std::vector<glm::vec3> base(200);
         for (auto& b : base) b = {coord(rng), coord(rng), coord(rng)};
         ImportedMeshData d;
@@ -94,9 +96,11 @@ TEST(MeshPreparation, GridWeldingEqualsTheLinearSearch) {
             d.uvs.emplace_back(b.x + jitter(rng), b.y);
             d.normals.emplace_back(0, jitter(rng), 1);
         }
+        std::size_t dropped = 1;
         std::size_t expectedVertices = 0;
         const std::vector<std::uint32_t> expected = weldByLinearSearch(d, threshold, expectedVertices);
-        const PreparedMesh m = weldVertices(d, threshold);
+        const PreparedMesh m = weldVertices(d, threshold, &dropped);
+        EXPECT_EQ(dropped, 0u);
         EXPECT_EQ(m.positions.size(), expectedVertices);
         EXPECT_EQ(m.indices, expected);
     }

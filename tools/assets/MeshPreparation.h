@@ -1,8 +1,8 @@
 #pragma once
-// The preparation an imported mesh goes through before it is stored: a tangent space computed per
-// triangle corner, then welding of nearly identical corners into unique vertices with indices.
-// These follow the engine's import rules exactly, so a converted file holds what the engine's own
-// import of the source model would hold.
+// The preparation every mesh goes through before it is stored, done by the engine's own import
+// code: a tangent space per triangle corner, then welding of nearly identical corners into
+// unique vertices with 16-bit indices and packed normal words. The tools only adapt its results,
+// so a converted or baked file holds exactly what the engine's import of the same corners holds.
 
 #include <cstdint>
 #include <vector>
@@ -11,25 +11,19 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "resources/MeshImportedData.h"
+
+namespace Engine {
+class Mesh;
+}
+
 namespace Engine::tools {
 
 /// Default welding tolerance of the engine's import.
 inline constexpr float DEFAULT_WELD_THRESHOLD = 0.0005f;
 
-/// Flat triangle corners, three consecutive corners per triangle. Lists may be empty (then
-/// they count as zeros); bone lists are either empty or one entry per corner.
-struct ImportedMeshData {
-    std::vector<glm::vec3> points;
-    std::vector<glm::vec2> uvs;
-    std::vector<glm::vec3> normals;
-    std::vector<glm::vec3> binormals;
-    std::vector<glm::vec3> tangents;
-    std::vector<glm::vec4> boneIDs;
-    std::vector<glm::vec4> boneWeights;
-
-    /// Appends one triangle with its uvs and a normal per corner.
-    void addTriangle(const glm::vec3 (&p)[3], const glm::vec2 (&uv)[3], const glm::vec3 (&n)[3]);
-};
+/// Flat triangle corners, three consecutive corners per triangle (the engine's import data).
+using ImportedMeshData = Engine::epriv::MeshImportedData;
 
 /// Unique vertices and the triangle list that indexes them.
 struct PreparedMesh {
@@ -38,6 +32,9 @@ struct PreparedMesh {
     std::vector<glm::vec3> normals;
     std::vector<glm::vec3> binormals;
     std::vector<glm::vec3> tangents;
+    /// The packed words as the engine made them; when present the writer stores these rather
+    /// than packing the float vectors again.
+    std::vector<std::uint32_t> packedNormals, packedBinormals, packedTangents;
     std::vector<glm::vec4> boneIDs;     ///< empty when the mesh is not skinned
     std::vector<glm::vec4> boneWeights; ///< empty when the mesh is not skinned
     std::vector<std::uint32_t> indices;
@@ -45,21 +42,19 @@ struct PreparedMesh {
     [[nodiscard]] bool skinned() const { return !boneIDs.empty(); }
 };
 
-/**
- * @brief Fills binormals and tangents from points, uvs and normals, per triangle, with the
- * engine's rules (degenerate uv mappings take a fixed frame; a NaN side is rebuilt from the other
- * by a cross product; binormals are finally made orthogonal to the normal).
- * Nothing is computed when there are no normals. A trailing partial triangle is ignored.
- */
+/// The engine's tangent space (binormals and tangents per corner); nothing without normals.
 void calculateTangentSpace(ImportedMeshData& data);
 
 /**
- * @brief Welds corners into vertices: a corner reuses the first earlier vertex whose position, uv
- * and normal all differ from it by less than threshold in every component; threshold 0 keeps
- * every corner. Missing uvs, normals, binormals or tangents are zero.
- *
- * The result equals the engine's linear search; a spatial grid only narrows the candidates.
+ * @brief Welds corners into vertices with the engine's finalisation: a corner reuses the first
+ * earlier vertex whose position, uv and normal all differ from it by less than threshold in
+ * every component; threshold 0 keeps every corner.
+ * @param droppedTriangles receives how many triangles did not fit under 65536 vertices (the
+ * engine drops them and says so on standard output); the tools treat any as an error.
  */
-[[nodiscard]] PreparedMesh weldVertices(const ImportedMeshData& data, float threshold);
+[[nodiscard]] PreparedMesh weldVertices(ImportedMeshData data, float threshold, std::size_t* droppedTriangles = nullptr);
+
+/// The CPU-side vertex data of a mesh filled by the engine's import, as a PreparedMesh.
+[[nodiscard]] PreparedMesh fromEngineMesh(const Mesh& mesh);
 
 } // namespace Engine::tools

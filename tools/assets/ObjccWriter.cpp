@@ -28,8 +28,12 @@ bool encodeObjcc(const PreparedMesh& mesh, std::vector<std::uint8_t>& bytes, std
         error = "mesh has " + std::to_string(count) + " vertices; 16-bit indices address at most 65536";
         return false;
     }
-    if (mesh.uvs.size() != count || mesh.normals.size() != count || mesh.binormals.size() != count ||
-        mesh.tangents.size() != count) {
+    const bool packed = !mesh.packedNormals.empty();
+    const bool complete = packed ? mesh.packedNormals.size() == count && mesh.packedBinormals.size() == count &&
+                                       mesh.packedTangents.size() == count
+                                 : mesh.normals.size() == count && mesh.binormals.size() == count &&
+                                       mesh.tangents.size() == count;
+    if (mesh.uvs.size() != count || !complete) {
         error = "vertex attribute lists differ in length";
         return false;
     }
@@ -62,9 +66,9 @@ bool encodeObjcc(const PreparedMesh& mesh, std::vector<std::uint8_t>& bytes, std
         putHalf(bytes, p.z);
         putHalf(bytes, mesh.uvs[v].x);
         putHalf(bytes, mesh.uvs[v].y);
-        put32(bytes, packNormal(mesh.normals[v]));
-        put32(bytes, packNormal(mesh.binormals[v]));
-        put32(bytes, packNormal(mesh.tangents[v]));
+        put32(bytes, packed ? mesh.packedNormals[v] : packNormal(mesh.normals[v]));
+        put32(bytes, packed ? mesh.packedBinormals[v] : packNormal(mesh.binormals[v]));
+        put32(bytes, packed ? mesh.packedTangents[v] : packNormal(mesh.tangents[v]));
         if (skinned) {
             for (int k = 0; k < 4; ++k) putHalf(bytes, mesh.boneIDs[v][k]);
             for (int k = 0; k < 4; ++k) putHalf(bytes, mesh.boneWeights[v][k]);
@@ -114,6 +118,9 @@ PreparedMesh toPreparedMesh(const epriv::ObjccMeshData& mesh) {
     PreparedMesh out;
     out.positions = mesh.positions;
     out.uvs = mesh.uvs;
+    out.packedNormals = mesh.normals;
+    out.packedBinormals = mesh.binormals;
+    out.packedTangents = mesh.tangents;
     for (std::uint32_t w : mesh.normals) out.normals.push_back(unpackNormal(w));
     for (std::uint32_t w : mesh.binormals) out.binormals.push_back(unpackNormal(w));
     for (std::uint32_t w : mesh.tangents) out.tangents.push_back(unpackNormal(w));

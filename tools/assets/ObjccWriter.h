@@ -14,7 +14,8 @@ namespace Engine::tools {
 
 /**
  * @brief Encodes a mesh: big-endian header, half-float positions and uvs, packed normal,
- * binormal and tangent words, bone ids and weights when skinned, 16-bit indices.
+ * binormal and tangent words (the mesh's packed words when it has them), bone ids and weights
+ * when skinned, 16-bit indices.
  * @return false with a one-line reason when the mesh has more than 65536 vertices, an index past
  * its vertices, an index count that is not a multiple of 3, or bone lists of the wrong length.
  */

@@ -17,9 +17,13 @@
 
 #include <glm/common.hpp>
 
-#include "ModelImport.h"
+#include <assimp/scene.h>
+
+#include "MeshPreparation.h"
 #include "ObjExport.h"
 #include "ObjccWriter.h"
+#include "resources/Mesh.h"
+#include "resources/ModelImporter.h"
 
 namespace {
 
@@ -84,21 +88,32 @@ int main(int argc, char** argv) {
         else return usage();
     }
 
-    std::vector<ImportedModelMesh> meshes;
+    // The engine's own import: the same post-processing, corners, bones, tangent space and
+    // welding as a model loaded at run time.
+    Engine::epriv::ModelImporter importer;
     std::string error;
-    if (!importModel(input, meshes, error)) return fail(error);
+    if (!importer.open(input.string(), error) || !importer.checkBones(error)) return fail(input.string() + ": " + error);
+    const auto& meshes = importer.meshes();
     if (meshes.empty()) return fail(input.string() + " holds no mesh");
-    if (!all) meshes.resize(1);
-    for (std::size_t i = 0; i < meshes.size(); ++i) {
-        const PreparedMesh mesh = weldVertices(meshes[i].corners, threshold);
+    const std::size_t count = all ? meshes.size() : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const aiMesh* source = meshes[i].mesh;
+        std::size_t triangles = 0;
+        for (unsigned f = 0; f < source->mNumFaces; ++f) triangles += source->mFaces[f].mNumIndices >= 3 ? 1 : 0;
+        Engine::Mesh mesh;
+        if (!importer.fill(i, mesh, error, threshold)) return fail(error);
+        const PreparedMesh prepared = fromEngineMesh(mesh);
+        const std::string name = source->mName.C_Str();
+        if (prepared.indices.size() / 3 < triangles)
+            return fail(meshes[i].name + ": needs more than 65536 vertices, which 16-bit indices cannot address (" +
+                        std::to_string(triangles - prepared.indices.size() / 3) + " of " + std::to_string(triangles) +
+                        " triangles left over)");
         std::filesystem::path target = output;
         if (all) target.replace_filename(output.stem().string() + "_" + std::to_string(i) + output.extension().string());
-        std::string reason;
-        if (!writeObjcc(target, mesh, reason))
-            return fail(input.string() + " - " + meshes[i].name + ": " + reason);
-        std::cout << "objcc: " << target.string() << " (" << meshes[i].name << ": " << mesh.positions.size()
-                  << " vertices, " << mesh.indices.size() / 3 << " triangles)\n";
-        if (i == 0 && !objFile.empty() && !writeObj(objFile, mesh, meshes[i].name.empty() ? "mesh" : meshes[i].name, error))
+        if (!writeObjcc(target, prepared, error)) return fail(meshes[i].name + ": " + error);
+        std::cout << "objcc: " << target.string() << " (" << name << ": " << prepared.positions.size() << " vertices, "
+                  << prepared.indices.size() / 3 << " triangles" << (prepared.skinned() ? ", skinned" : "") << ")\n";
+        if (i == 0 && !objFile.empty() && !writeObj(objFile, prepared, name.empty() ? "mesh" : name, error))
             return fail(error);
     }
     return 0;
