@@ -3,16 +3,13 @@
 #include "core/EngineGlobals.h"
 #include "core/ThreadManager.h"
 #include "resources/ModelImporter.h"
-#include "resources/ObjccFormat.h"
+#include "resources/ObjccFile.h"
 #include "resources/ResourceManager.h"
 #include "resources/VertexData.h"
-
-#include <boost/iostreams/device/mapped_file.hpp>
 
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <span>
 #include <system_error>
 
 namespace Engine {
@@ -94,27 +91,8 @@ bool MeshRequest::populate() {
 }
 
 bool MeshRequest::loadObjcc(Mesh& mesh, std::string& error) const {
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(file, sizeError);
-    if (sizeError) {
-        error = sizeError.message();
-        return false;
-    }
-    if (size < epriv::OBJCC_HEADER_SIZE) {
-        error = "file of " + std::to_string(size) + " bytes is shorter than the 12-byte header";
-        return false;
-    }
-    boost::iostreams::mapped_file_source mapping;
-    try {
-        mapping.open(file);
-    } catch (const std::exception& e) {
-        error = std::string("cannot be mapped: ") + e.what();
-        return false;
-    }
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size());
     epriv::ObjccMeshData decoded;
-    if (!epriv::readObjcc(bytes, decoded, error)) return false;
-    mapping.close();
+    if (!epriv::mapObjccFile(file, decoded, error)) return false;
 
     auto data = std::make_unique<VertexData>(decoded.header.skinned ? VertexDataAnimated : VertexDataBasic);
     data->setData(0, decoded.positions);
