@@ -12,7 +12,10 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <memory>
 
 using Engine::Mesh;
@@ -229,6 +232,101 @@ TEST_F(MeshGL, FullscreenChangeBuildsANewVertexArrayThatStillDraws) {
     EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(data.buffers[1]->buffer));
     plane.unbind();
     glDeleteVertexArrays(1, &oldVao);
+}
+
+namespace {
+
+/// A small colour target and a program built from raw GL, freed even when a test fails.
+struct DrawTarget {
+    explicit DrawTarget(Engine::epriv::GLStateCache& cache, const char* fragmentBody) : cache(cache) {
+        glGenTextures(1, &texture);
+        cache.bindTextureUnit(0, GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo);
+        cache.bindFramebuffer(fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        cache.setViewport(0, 0, SIZE, SIZE);
+        cache.setClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        const std::string vertex = "#version 330 core\n"
+                                   "layout(location = 0) in vec3 position;\n"
+                                   "layout(location = 1) in vec2 uv;\n"
+                                   "layout(location = 2) in vec4 normal;\n"
+                                   "out vec2 UV; out vec3 Normal;\n"
+                                   "void main() { UV = uv; Normal = normal.zyx; gl_Position = vec4(position, 1.0); }\n";
+        const std::string fragment = std::string("#version 330 core\n"
+                                                 "in vec2 UV; in vec3 Normal; out vec4 color;\n"
+                                                 "void main() { ") + fragmentBody + " }\n";
+        program = glCreateProgram();
+        for (const auto& [type, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+            const GLuint shader = glCreateShader(type);
+            const char* source = text.c_str();
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program);
+        cache.useProgram(program);
+    }
+    ~DrawTarget() {
+        cache.bindFramebuffer(0);
+        cache.useProgram(0);
+        cache.deleteProgram(program);
+        cache.deleteFramebuffer(fbo);
+        cache.deleteTexture(texture);
+    }
+    [[nodiscard]] std::array<std::uint8_t, 4> pixel(int x, int y) const {
+        std::array<std::uint8_t, 4> rgba{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    static constexpr int SIZE = 32;
+    Engine::epriv::GLStateCache& cache;
+    GLuint texture = 0, fbo = 0, program = 0;
+};
+
+} // namespace
+
+TEST_F(MeshGL, PlaneDrawsItsQuadWithInterpolatedUvs) {
+    Mesh plane("DrawnPlane", 1.0f, 1.0f);
+    DrawTarget target(renderManager->glState(), "color = vec4(UV, 0.0, 1.0);");
+    plane.bind();
+    plane.draw();
+    plane.unbind();
+    // The quad spans the middle half of the target: pixels 8 to 23 on each axis.
+    const auto centre = target.pixel(16, 16);
+    // Pixel 16 has its centre at x = 16.5 / 16 - 1 = 0.03125, so uv = 0.53125 (135 of 255).
+    EXPECT_NEAR(centre[0], 135, 3);
+    EXPECT_NEAR(centre[1], 135, 3);
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(target.pixel(2, 2)[3], 0);   // outside the quad
+    EXPECT_EQ(target.pixel(29, 16)[3], 0);
+    const auto nearOrigin = target.pixel(8, 8);
+    EXPECT_LE(nearOrigin[0], 12); // uv near (0, 0) in the lower left corner
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MeshGL, PackedNormalsReachTheShaderAsUnitVectors) {
+    // One triangle covering the target, its normal packed as (0, -1, 0) and read back swizzled.
+    VertexData data(Engine::VertexDataBasic);
+    data.setData(0, std::vector<glm::vec3>{{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}});
+    data.setData(1, std::vector<glm::vec2>(3, glm::vec2(0.0f)));
+    data.setData(2, std::vector<std::uint32_t>(3, Engine::packNormal({0, -1, 0})));
+    data.setData(3, std::vector<std::uint32_t>(3, 0u));
+    data.setData(4, std::vector<std::uint32_t>(3, 0u));
+    data.setIndices(std::vector<std::uint16_t>{0, 1, 2});
+    data.sendToGPU();
+    DrawTarget target(renderManager->glState(), "color = vec4(Normal * 0.5 + 0.5, 1.0);");
+    data.bind();
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+    data.unbind();
+    const auto rgba = target.pixel(10, 20);
+    EXPECT_NEAR(rgba[0], 128, 2); // x = 0
+    EXPECT_NEAR(rgba[1], 0, 2);   // y = -1
+    EXPECT_NEAR(rgba[2], 128, 2); // z = 0
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(MeshGL, DestroyingALoadedMeshLogsItsUnloadAndFreesItsNames) {
