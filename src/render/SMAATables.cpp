@@ -15,11 +15,11 @@ namespace {
 // Subsample offsets of the line ends, one per 80-row block (orthogonal: vertical shift of both
 // ends; diagonal: 2-D shift of the ends that have a crossing edge).
 constexpr std::array<double, 7> ORTHO_OFFSETS = {0.0, -0.25, 0.25, -0.125, 0.125, -0.375, 0.375};
-constexpr std::array<std::array<double, 2>, 5> DIAG_OFFSETS = {{
-    {0.0, 0.0}, {0.25, -0.25}, {-0.25, 0.25}, {0.125, -0.125}, {-0.125, 0.125}}};
+constexpr std::array<std::array<double, 2>, 5> DIAG_OFFSETS = {
+    {{0.0, 0.0}, {0.25, -0.25}, {-0.25, 0.25}, {0.125, -0.125}, {-0.125, 0.125}}};
 
-constexpr int ORTHO_TILE = 16;   // texels per orthogonal tile side (5 x 5 tiles per block)
-constexpr int DIAG_TILE = 20;    // texels per diagonal tile side (4 x 4 tiles per block)
+constexpr int ORTHO_TILE = 16; // texels per orthogonal tile side (5 x 5 tiles per block)
+constexpr int DIAG_TILE = 20;  // texels per diagonal tile side (4 x 4 tiles per block)
 constexpr int BLOCK_ROWS = 80;
 constexpr int DIAG_COLUMN = 80;  // first column of the diagonal half
 constexpr int DIAG_SAMPLES = 30; // samples per side of a unit square, borders included
@@ -30,8 +30,12 @@ struct Point {
     double y;
 };
 
-AreaPair operator+(AreaPair a, AreaPair b) { return {a.r + b.r, a.g + b.g}; }
-AreaPair half(AreaPair a) { return {a.r / 2.0, a.g / 2.0}; }
+AreaPair operator+(AreaPair a, AreaPair b) {
+    return {a.r + b.r, a.g + b.g};
+}
+AreaPair half(AreaPair a) {
+    return {a.r / 2.0, a.g / 2.0};
+}
 
 std::uint8_t quantise(double v) {
     // The published tables truncate toward zero rather than round.
@@ -56,8 +60,8 @@ AreaPair segmentArea(Point p1, Point p2, double x) {
 
     const double y1 = p1.y + dy * (x1 - p1.x) / dx;
     const double y2 = p1.y + dy * (x2 - p1.x) / dx;
-    const bool trapezoid = std::signbit(y1) == std::signbit(y2) || std::abs(y1) < 1e-4 ||
-                           std::abs(y2) < 1e-4;
+    const bool trapezoid =
+        std::signbit(y1) == std::signbit(y2) || std::abs(y1) < 1e-4 || std::abs(y2) < 1e-4;
     if (trapezoid) {
         const double a = (y1 + y2) / 2.0;
         return a < 0.0 ? AreaPair{std::abs(a), 0.0} : AreaPair{0.0, std::abs(a)};
@@ -248,9 +252,9 @@ std::vector<std::uint8_t> generateAreaTexture() {
             for (int endCode = 0; endCode < 4; ++endCode) {
                 for (int j = 0; j < DIAG_TILE; ++j) {
                     for (int i = 0; i < DIAG_TILE; ++i) {
-                        const AreaPair a = diagonalArea(startCode, endCode, i, j,
-                                                        DIAG_OFFSETS[block][0],
-                                                        DIAG_OFFSETS[block][1]);
+                        const AreaPair a =
+                            diagonalArea(startCode, endCode, i, j, DIAG_OFFSETS[block][0],
+                                         DIAG_OFFSETS[block][1]);
                         store(DIAG_COLUMN + startCode * DIAG_TILE + i,
                               block * BLOCK_ROWS + endCode * DIAG_TILE + j, a);
                     }
@@ -267,8 +271,8 @@ namespace {
 // (f3 is the current pixel). False when `sum` is not such a combination.
 bool decodeFetch(int sum, std::array<bool, 4>& flags) {
     for (int bits = 0; bits < 16; ++bits) {
-        const int value = (bits & 1) * 1 + ((bits >> 1) & 1) * 3 + ((bits >> 2) & 1) * 7 +
-                          ((bits >> 3) & 1) * 21;
+        const int value =
+            (bits & 1) * 1 + ((bits >> 1) & 1) * 3 + ((bits >> 2) & 1) * 7 + ((bits >> 3) & 1) * 21;
         if (value == sum) {
             for (int k = 0; k < 4; ++k) flags[std::size_t(k)] = ((bits >> k) & 1) != 0;
             return true;

@@ -67,7 +67,7 @@ struct AreaPair {
  * @param left distance to the start, @param right distance to the end (pixels).
  * @param offsetX,offsetY subsample offset applied to the ends that have a crossing edge.
  */
-[[nodiscard]] AreaPair diagonalArea(int startCode, int endCode, int left, int right,
-                                    double offsetX, double offsetY);
+[[nodiscard]] AreaPair diagonalArea(int startCode, int endCode, int left, int right, double offsetX,
+                                    double offsetY);
 
 } // namespace Engine::epriv::smaa

@@ -49,8 +49,8 @@ void expectSameBytes(const std::vector<std::uint8_t>& got, const std::vector<std
         largest = std::max(largest, d);
     }
     EXPECT_EQ(differing, 0u) << "largest difference " << largest << "; first at texel ("
-                             << (firstAt % std::size_t(pitch)) / std::size_t(bytesPerTexel)
-                             << ", " << firstAt / std::size_t(pitch) << ") channel "
+                             << (firstAt % std::size_t(pitch)) / std::size_t(bytesPerTexel) << ", "
+                             << firstAt / std::size_t(pitch) << ") channel "
                              << firstAt % std::size_t(bytesPerTexel);
 }
 
@@ -63,13 +63,15 @@ TEST(SMAATables, SizesMatchTheTextureFormats) {
 
 TEST(SMAATables, AreaTableMatchesPublishedBytes) {
     const auto path = kReferenceDir / "area_tex.rg8";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "reference SMAA tables not found at " << kReferenceDir;
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "reference SMAA tables not found at " << kReferenceDir;
     expectSameBytes(areaTable(), readAll(path), smaa::AREATEX_PITCH, 2);
 }
 
 TEST(SMAATables, SearchTableMatchesPublishedBytes) {
     const auto path = kReferenceDir / "search_tex.r8";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "reference SMAA tables not found at " << kReferenceDir;
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "reference SMAA tables not found at " << kReferenceDir;
     expectSameBytes(smaa::generateSearchTexture(), readAll(path), smaa::SEARCHTEX_PITCH, 1);
 }
 
@@ -82,12 +84,9 @@ TEST(SMAATables, OrthogonalTexelsFollowTheLineModel) {
         int x, y, r, g;
     };
     const Case cases[] = {
-        {"code 1 left, distance 0", 16, 0, 0, 31},
-        {"code 3 left, distance 0", 48, 0, 31, 0},
-        {"no crossing edges", 5, 5, 0, 0},
-        {"U shape code 3, distance 0", 48, 48, 125, 0},
-        {"unused code 2 column", 36, 7, 0, 0},
-        {"code 4 both ends", 64, 64, 0, 0},
+        {"code 1 left, distance 0", 16, 0, 0, 31}, {"code 3 left, distance 0", 48, 0, 31, 0},
+        {"no crossing edges", 5, 5, 0, 0},         {"U shape code 3, distance 0", 48, 48, 125, 0},
+        {"unused code 2 column", 36, 7, 0, 0},     {"code 4 both ends", 64, 64, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,25 +63,34 @@ TEST(ShaderLibrary, SourcesUseTheDesignedInterfaceNames) {
     };
     const Case cases[] = {
         {BuiltinShader::GeometryVertex,
-         {"USE_LOG_DEPTH_VERTEX", "layout (location = 6) in vec4 Weights;", "uniform mat4 gBones[100];",
-          "flat varying vec3 CamPosition;", "varying mat3 TBN;"}},
+         {"USE_LOG_DEPTH_VERTEX", "layout (location = 6) in vec4 Weights;",
+          "uniform mat4 gBones[100];", "flat varying vec3 CamPosition;", "varying mat3 TBN;"}},
         {BuiltinShader::GeometryFragment,
-         {"USE_LOG_DEPTH_FRAGMENT", "uniform samplerCube RefractionTexture;", "uniform vec3 Gods_Rays_Color;",
-          "gl_FragData[2]", "CalcBumpedNormalCompressed(", "Pack2NibblesInto8BitChannel("}},
+         {"USE_LOG_DEPTH_FRAGMENT", "uniform samplerCube RefractionTexture;",
+          "uniform vec3 Gods_Rays_Color;", "gl_FragData[2]", "CalcBumpedNormalCompressed(",
+          "Pack2NibblesInto8BitChannel("}},
         {BuiltinShader::LightFragment,
          {"#define MATERIAL_COUNT_LIMIT 255", "USE_LOG_DEPTH_FRAG_WORLD_POSITION",
-          "uniform vec4 materials[MATERIAL_COUNT_LIMIT];", "uniform sampler2D gDepthMap;", "LightDataE"}},
-        {BuiltinShader::LightGIFragment, {"MAX_REFLECTION_LOD = 5.0", "uniform samplerCube prefilterMap;"}},
-        {BuiltinShader::SSAOFragment, {"uniform ivec4 SSAOInfoA;", "poisson[16]", "GetViewNormalsFromWorld("}},
-        {BuiltinShader::BlurFragment, {"uniform ivec2 Resolution;", "uniform vec4 strengthModifier;"}},
-        {BuiltinShader::BlurSSAOFragment, {"uniform float strengthModifier;", "uniform vec4 Data;"}},
-        {BuiltinShader::SMAABlendingWeightVertex, {"uniform int SMAA_MAX_SEARCH_STEPS;", "layout (location = 1) in vec2 UV;"}},
-        {BuiltinShader::SMAAEdgeFragment, {"#define API_V_DIR(v)", "void SMAAMovc(bvec4", "SMAA_PREDICATION"}},
+          "uniform vec4 materials[MATERIAL_COUNT_LIMIT];", "uniform sampler2D gDepthMap;",
+          "LightDataE"}},
+        {BuiltinShader::LightGIFragment,
+         {"MAX_REFLECTION_LOD = 5.0", "uniform samplerCube prefilterMap;"}},
+        {BuiltinShader::SSAOFragment,
+         {"uniform ivec4 SSAOInfoA;", "poisson[16]", "GetViewNormalsFromWorld("}},
+        {BuiltinShader::BlurFragment,
+         {"uniform ivec2 Resolution;", "uniform vec4 strengthModifier;"}},
+        {BuiltinShader::BlurSSAOFragment,
+         {"uniform float strengthModifier;", "uniform vec4 Data;"}},
+        {BuiltinShader::SMAABlendingWeightVertex,
+         {"uniform int SMAA_MAX_SEARCH_STEPS;", "layout (location = 1) in vec2 UV;"}},
+        {BuiltinShader::SMAAEdgeFragment,
+         {"#define API_V_DIR(v)", "void SMAAMovc(bvec4", "SMAA_PREDICATION"}},
     };
     for (const Case& c : cases) {
         const std::string text = shaders::assembleShader(c.id);
         for (const std::string& name : c.names)
-            EXPECT_TRUE(contains(text, name)) << shaders::builtinShaderTable()[std::size_t(c.id)].name << ": " << name;
+            EXPECT_TRUE(contains(text, name))
+                << shaders::builtinShaderTable()[std::size_t(c.id)].name << ": " << name;
     }
 }
 
@@ -138,11 +147,13 @@ TEST(ShaderLibrary, LightFragmentAt120KeepsTheOldDialect) {
 }
 
 TEST(ShaderLibrary, ConvertingTwiceChangesNothing) {
-    for (BuiltinShader id : {BuiltinShader::GeometryVertex, BuiltinShader::GeometryFragment,
-                             BuiltinShader::LightFragment, BuiltinShader::SMAABlendingWeightVertex}) {
+    for (BuiltinShader id :
+         {BuiltinShader::GeometryVertex, BuiltinShader::GeometryFragment,
+          BuiltinShader::LightFragment, BuiltinShader::SMAABlendingWeightVertex}) {
         const bool vertex = shaders::builtinShaderTable()[std::size_t(id)].isVertex;
         const std::string once = converted(id, 330);
-        EXPECT_EQ(converted(once, vertex, 330), once) << shaders::builtinShaderTable()[std::size_t(id)].name;
+        EXPECT_EQ(converted(once, vertex, 330), once)
+            << shaders::builtinShaderTable()[std::size_t(id)].name;
     }
 }
 

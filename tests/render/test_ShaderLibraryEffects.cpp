@@ -21,7 +21,9 @@ namespace {
 
 class EffectShaders : public Engine::test::GLTest {};
 
-std::string fullscreenVertex() { return shaders::assembleShader(BuiltinShader::FullscreenVertex); }
+std::string fullscreenVertex() {
+    return shaders::assembleShader(BuiltinShader::FullscreenVertex);
+}
 
 // ---------------------------------------------------------------------------------------------
 // CPU reference of the split-sum integration (same sample sequence as the shader)
@@ -30,12 +32,24 @@ std::string fullscreenVertex() { return shaders::assembleShader(BuiltinShader::F
 struct V3 {
     double x, y, z;
 };
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 normalize(V3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+double dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+V3 normalize(V3 a) {
+    return a * (1.0 / std::sqrt(dot(a, a)));
+}
 
 double radicalInverse(int n) {
     double result = 0.0;
@@ -89,7 +103,8 @@ float pack2Nibbles(float x, float y) {
 TEST_F(EffectShaders, BRDFTableMatchesTheSplitSumIntegral) {
     constexpr int N = 8;
     constexpr int SAMPLES = 64;
-    GLName program = buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::BRDFPrecomputeFragment));
+    GLName program = buildProgram(fullscreenVertex(),
+                                  shaders::assembleShader(BuiltinShader::BRDFPrecomputeFragment));
     ASSERT_NE(program.get(), 0u);
     const auto out = renderFullscreen(program.get(), N, N, {}, [](GLuint p) {
         glUniform1i(glGetUniformLocation(p, "NUM_SAMPLES"), SAMPLES);
@@ -111,15 +126,17 @@ TEST_F(EffectShaders, BRDFTableMatchesTheSplitSumIntegral) {
 TEST_F(EffectShaders, GodRaysSumTheDecayingSeries) {
     const float red = 0.4f, green = 0.8f, blue = 0.3f;
     GLName firstPass = makeConstantTexture(4, 4, 0.0f, 0.0f, pack2Nibbles(red, green), blue);
-    GLName program = buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::GodRaysFragment));
+    GLName program =
+        buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::GodRaysFragment));
     const float exposure = 0.03f, decay = 0.97f, density = 1.5f, weight = 0.567f, alpha = 0.8f;
     const int samples = 80;
-    const auto out = renderFullscreen(program.get(), 4, 4, {{0, "firstPass", firstPass.get()}}, [&](GLuint p) {
-        glUniform4f(glGetUniformLocation(p, "RaysInfo"), exposure, decay, density, weight);
-        glUniform2f(glGetUniformLocation(p, "lightPositionOnScreen"), 0.3f, 0.6f);
-        glUniform1i(glGetUniformLocation(p, "samples"), samples);
-        glUniform1f(glGetUniformLocation(p, "alpha"), alpha);
-    });
+    const auto out =
+        renderFullscreen(program.get(), 4, 4, {{0, "firstPass", firstPass.get()}}, [&](GLuint p) {
+            glUniform4f(glGetUniformLocation(p, "RaysInfo"), exposure, decay, density, weight);
+            glUniform2f(glGetUniformLocation(p, "lightPositionOnScreen"), 0.3f, 0.6f);
+            glUniform1i(glGetUniformLocation(p, "samples"), samples);
+            glUniform1f(glGetUniformLocation(p, "alpha"), alpha);
+        });
     // The stored byte holds red and green as nibbles; unpacking gives (low nibble / 16,
     // high nibble * 16 / 255).
     const float packed = pack2Nibbles(red, green) * 255.0f;
@@ -128,31 +145,38 @@ TEST_F(EffectShaders, GodRaysSumTheDecayingSeries) {
     const float series = weight * (1.0f - std::pow(decay, float(samples))) / (1.0f - decay);
     for (int t = 0; t < 16; ++t)
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(out[std::size_t(t * 4 + k)], rays[k] * series * alpha * exposure, 1e-5f) << "texel " << t;
+            EXPECT_NEAR(out[std::size_t(t * 4 + k)], rays[k] * series * alpha * exposure, 1e-5f)
+                << "texel " << t;
 }
 
 TEST_F(EffectShaders, DepthOfFieldKeepsTheFocusPlaneSharp) {
     constexpr int N = 8;
     std::vector<float> checker;
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) checker.insert(checker.end(), {float((x + y) % 2), 0.5f, 0.25f, 1.0f});
+        for (int x = 0; x < N; ++x)
+            checker.insert(checker.end(), {float((x + y) % 2), 0.5f, 0.25f, 1.0f});
     GLName image = makeFloatTexture(N, N, checker);
-    GLName program = buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::DOFFragment));
+    GLName program =
+        buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::DOFFragment));
     const auto at = [&](float depth) {
         GLName depthTex = makeConstantTexture(N, N, depth, depth, depth, depth);
-        return renderFullscreen(program.get(), N, N, {{0, "inTexture", image.get()}, {1, "depthTexture", depthTex.get()}},
-                                [](GLuint p) { glUniform4f(glGetUniformLocation(p, "Data"), 3.0f, 0.6f, 0.5f, 1.0f); });
+        return renderFullscreen(
+            program.get(), N, N,
+            {{0, "inTexture", image.get()}, {1, "depthTexture", depthTex.get()}},
+            [](GLuint p) { glUniform4f(glGetUniformLocation(p, "Data"), 3.0f, 0.6f, 0.5f, 1.0f); });
     };
     // At the focus depth every tap reads the centre: 41 taps x 0.02439.
     const auto sharp = at(0.5f);
     for (std::size_t i = 0; i < checker.size(); i += 4) {
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(sharp[i + k], checker[i + k] * 41.0f * 0.02439f, 1e-5f);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(sharp[i + k], checker[i + k] * 41.0f * 0.02439f, 1e-5f);
         EXPECT_EQ(sharp[i + 3], 1.0f);
     }
     // Far from it the checkerboard is mixed: the red channel leaves 0 and 1.
     const auto blurred = at(100.0f);
     int mixed = 0;
-    for (std::size_t i = 0; i < checker.size(); i += 4) mixed += (blurred[i] > 0.05f && blurred[i] < 0.95f) ? 1 : 0;
+    for (std::size_t i = 0; i < checker.size(); i += 4)
+        mixed += (blurred[i] > 0.05f && blurred[i] < 0.95f) ? 1 : 0;
     EXPECT_GT(mixed, N * N / 2);
 }
 
@@ -160,22 +184,26 @@ TEST_F(EffectShaders, FXAAPassesSkyThroughAndLeavesFlatAreasAlone) {
     constexpr int N = 8;
     std::vector<float> checker;
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) checker.insert(checker.end(), {float((x / 2 + y) % 2), 0.2f, 0.7f, 0.6f});
+        for (int x = 0; x < N; ++x)
+            checker.insert(checker.end(), {float((x / 2 + y) % 2), 0.2f, 0.7f, 0.6f});
     GLName image = makeFloatTexture(N, N, checker, GL_LINEAR);
     GLName flat = makeConstantTexture(N, N, 0.3f, 0.6f, 0.9f, 1.0f);
-    GLName program = buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::FXAAFragment));
+    GLName program =
+        buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::FXAAFragment));
     const auto run = [&](GLuint input, float depth) {
         GLName depthTex = makeConstantTexture(N, N, depth, depth, depth, depth);
-        return renderFullscreen(program.get(), N, N, {{0, "inTexture", input}, {2, "depthTexture", depthTex.get()}},
-                                [](GLuint p) {
-                                    glUniform1f(glGetUniformLocation(p, "FXAA_REDUCE_MIN"), 1.0f / 128.0f);
-                                    glUniform1f(glGetUniformLocation(p, "FXAA_REDUCE_MUL"), 1.0f / 8.0f);
-                                    glUniform1f(glGetUniformLocation(p, "FXAA_SPAN_MAX"), 8.0f);
-                                    glUniform2f(glGetUniformLocation(p, "invRes"), 1.0f / 8.0f, 1.0f / 8.0f);
-                                });
+        return renderFullscreen(
+            program.get(), N, N, {{0, "inTexture", input}, {2, "depthTexture", depthTex.get()}},
+            [](GLuint p) {
+                glUniform1f(glGetUniformLocation(p, "FXAA_REDUCE_MIN"), 1.0f / 128.0f);
+                glUniform1f(glGetUniformLocation(p, "FXAA_REDUCE_MUL"), 1.0f / 8.0f);
+                glUniform1f(glGetUniformLocation(p, "FXAA_SPAN_MAX"), 8.0f);
+                glUniform2f(glGetUniformLocation(p, "invRes"), 1.0f / 8.0f, 1.0f / 8.0f);
+            });
     };
     const auto sky = run(image.get(), 0.999f);
-    for (std::size_t i = 0; i < checker.size(); ++i) ASSERT_EQ(sky[i], checker[i]) << "component " << i;
+    for (std::size_t i = 0; i < checker.size(); ++i)
+        ASSERT_EQ(sky[i], checker[i]) << "component " << i;
 
     const auto flatOut = run(flat.get(), 0.5f);
     for (std::size_t i = 0; i < flatOut.size(); i += 4) {
@@ -186,14 +214,16 @@ TEST_F(EffectShaders, FXAAPassesSkyThroughAndLeavesFlatAreasAlone) {
 
     const auto smoothed = run(image.get(), 0.5f);
     int changed = 0;
-    for (std::size_t i = 0; i < checker.size(); i += 4) changed += std::abs(smoothed[i] - checker[i]) > 0.01f ? 1 : 0;
+    for (std::size_t i = 0; i < checker.size(); i += 4)
+        changed += std::abs(smoothed[i] - checker[i]) > 0.01f ? 1 : 0;
     EXPECT_GT(changed, 0);
 }
 
 TEST_F(EffectShaders, GreyscaleUsesTheLumaWeights) {
     const std::vector<float> colours = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0.2f, 0.4f, 0.6f, 0.5f};
     GLName image = makeFloatTexture(4, 1, colours);
-    GLName program = buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::GreyscaleFragment));
+    GLName program =
+        buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::GreyscaleFragment));
     const auto out = renderFullscreen(program.get(), 4, 1, {{0, "textureMap", image.get()}}, {});
     for (int i = 0; i < 4; ++i) {
         const float* c = &colours[std::size_t(i * 4)];
@@ -204,14 +234,16 @@ TEST_F(EffectShaders, GreyscaleUsesTheLumaWeights) {
 }
 
 TEST_F(EffectShaders, OverlayDiscardsNearlyTransparentTexels) {
-    const std::vector<float> texels = {1, 1, 1, 0.05f, 1, 1, 1, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 1, 0, 1, 1};
+    const std::vector<float> texels = {1,    1,    1,    0.05f, 1, 1, 1, 0.1f,
+                                       0.5f, 0.5f, 0.5f, 0.5f,  1, 0, 1, 1};
     GLName texture = makeFloatTexture(4, 1, texels);
     GLName program = buildProgram(shaders::assembleShader(BuiltinShader::OverlayVertex),
                                   shaders::assembleShader(BuiltinShader::OverlayFragment));
-    const auto out = renderFullscreen(program.get(), 4, 1, {{0, "DiffuseTexture", texture.get()}}, [](GLuint p) {
-        glUniform1i(glGetUniformLocation(p, "DiffuseTextureEnabled"), 1);
-        glUniform4f(glGetUniformLocation(p, "Object_Color"), 0.8f, 0.6f, 0.4f, 1.0f);
-    });
+    const auto out =
+        renderFullscreen(program.get(), 4, 1, {{0, "DiffuseTexture", texture.get()}}, [](GLuint p) {
+            glUniform1i(glGetUniformLocation(p, "DiffuseTextureEnabled"), 1);
+            glUniform4f(glGetUniformLocation(p, "Object_Color"), 0.8f, 0.6f, 0.4f, 1.0f);
+        });
     // Alpha 0.05 and 0.1 are discarded: the target keeps its clear value (-7).
     EXPECT_EQ(out[0], -7.0f);
     EXPECT_EQ(out[4], -7.0f);

@@ -22,12 +22,14 @@ namespace {
 
 constexpr int SIZE = 96;
 
-GLName makeByteTexture(int width, int height, GLint internalFormat, GLenum format, const std::vector<std::uint8_t>& bytes) {
+GLName makeByteTexture(int width, int height, GLint internalFormat, GLenum format,
+                       const std::vector<std::uint8_t>& bytes) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, bytes.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                 bytes.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -50,11 +52,14 @@ protected:
         if (HasFatalFailure()) return;
         edgeProgram = buildProgram(shaders::assembleShader(BuiltinShader::SMAAEdgeVertex),
                                    shaders::assembleShader(BuiltinShader::SMAAEdgeFragment));
-        weightProgram = buildProgram(shaders::assembleShader(BuiltinShader::SMAABlendingWeightVertex),
-                                     shaders::assembleShader(BuiltinShader::SMAABlendingWeightFragment));
-        blendProgram = buildProgram(shaders::assembleShader(BuiltinShader::SMAANeighborhoodBlendingVertex),
-                                    shaders::assembleShader(BuiltinShader::SMAANeighborhoodBlendingFragment));
-        areaTex = makeByteTexture(smaa::AREATEX_WIDTH, smaa::AREATEX_HEIGHT, GL_RG8, GL_RG, smaa::generateAreaTexture());
+        weightProgram =
+            buildProgram(shaders::assembleShader(BuiltinShader::SMAABlendingWeightVertex),
+                         shaders::assembleShader(BuiltinShader::SMAABlendingWeightFragment));
+        blendProgram =
+            buildProgram(shaders::assembleShader(BuiltinShader::SMAANeighborhoodBlendingVertex),
+                         shaders::assembleShader(BuiltinShader::SMAANeighborhoodBlendingFragment));
+        areaTex = makeByteTexture(smaa::AREATEX_WIDTH, smaa::AREATEX_HEIGHT, GL_RG8, GL_RG,
+                                  smaa::generateAreaTexture());
         searchTex = makeByteTexture(smaa::SEARCHTEX_WIDTH, smaa::SEARCHTEX_HEIGHT, GL_R8, GL_RED,
                                     smaa::generateSearchTexture());
     }
@@ -68,29 +73,34 @@ protected:
         GLName weights = makeFloatTexture(SIZE, SIZE, {}, GL_LINEAR);
         GLName output = makeFloatTexture(SIZE, SIZE, {});
         const auto pixelSize = [](GLuint p) {
-            glUniform4f(glGetUniformLocation(p, "SMAA_PIXEL_SIZE"), 1.0f / SIZE, 1.0f / SIZE, float(SIZE), float(SIZE));
+            glUniform4f(glGetUniformLocation(p, "SMAA_PIXEL_SIZE"), 1.0f / SIZE, 1.0f / SIZE,
+                        float(SIZE), float(SIZE));
         };
-        r.edges = renderFullscreenInto(edges.get(), edgeProgram.get(), SIZE, SIZE,
-                                       {{0, "textureMap", source.get()}, {1, "texturePredication", source.get()}},
-                                       [&](GLuint p) {
-                                           pixelSize(p);
-                                           glUniform4f(glGetUniformLocation(p, "SMAAInfo1Floats"), 0.05f, 0.005f, 2.0f, 0.01f);
-                                           glUniform2f(glGetUniformLocation(p, "SMAAInfo1FloatsA"), 2.0f, 0.4f);
-                                           glUniform1i(glGetUniformLocation(p, "SMAA_PREDICATION"), 0);
-                                       });
-        r.weights = renderFullscreenInto(weights.get(), weightProgram.get(), SIZE, SIZE,
-                                         {{0, "edge_tex", edges.get()}, {1, "area_tex", areaTex.get()},
-                                          {2, "search_tex", searchTex.get()}},
-                                         [&](GLuint p) {
-                                             pixelSize(p);
-                                             glUniform1i(glGetUniformLocation(p, "SMAA_MAX_SEARCH_STEPS"), 32);
-                                             glUniform4i(glGetUniformLocation(p, "SMAAInfo2Ints"), 16, 16, 20, 25);
-                                             glUniform4f(glGetUniformLocation(p, "SMAAInfo2Floats"), 1.0f / 160.0f,
-                                                         1.0f / 560.0f, 1.0f / 7.0f, 0.25f);
-                                         });
-        r.output = renderFullscreenInto(output.get(), blendProgram.get(), SIZE, SIZE,
-                                        {{0, "textureMap", source.get()}, {1, "blend_tex", weights.get()}},
-                                        [&](GLuint p) { pixelSize(p); });
+        r.edges = renderFullscreenInto(
+            edges.get(), edgeProgram.get(), SIZE, SIZE,
+            {{0, "textureMap", source.get()}, {1, "texturePredication", source.get()}},
+            [&](GLuint p) {
+                pixelSize(p);
+                glUniform4f(glGetUniformLocation(p, "SMAAInfo1Floats"), 0.05f, 0.005f, 2.0f, 0.01f);
+                glUniform2f(glGetUniformLocation(p, "SMAAInfo1FloatsA"), 2.0f, 0.4f);
+                glUniform1i(glGetUniformLocation(p, "SMAA_PREDICATION"), 0);
+            });
+        r.weights = renderFullscreenInto(
+            weights.get(), weightProgram.get(), SIZE, SIZE,
+            {{0, "edge_tex", edges.get()},
+             {1, "area_tex", areaTex.get()},
+             {2, "search_tex", searchTex.get()}},
+            [&](GLuint p) {
+                pixelSize(p);
+                glUniform1i(glGetUniformLocation(p, "SMAA_MAX_SEARCH_STEPS"), 32);
+                glUniform4i(glGetUniformLocation(p, "SMAAInfo2Ints"), 16, 16, 20, 25);
+                glUniform4f(glGetUniformLocation(p, "SMAAInfo2Floats"), 1.0f / 160.0f,
+                            1.0f / 560.0f, 1.0f / 7.0f, 0.25f);
+            });
+        r.output =
+            renderFullscreenInto(output.get(), blendProgram.get(), SIZE, SIZE,
+                                 {{0, "textureMap", source.get()}, {1, "blend_tex", weights.get()}},
+                                 [&](GLuint p) { pixelSize(p); });
         return r;
     }
 
@@ -183,7 +193,8 @@ TEST_F(SMAAPasses, AliasedLinesMoveTowardsTheirCoverage) {
         for (int y = 0; y < SIZE; ++y) {
             for (int x = 0; x < SIZE; ++x) {
                 const std::size_t at = std::size_t((y * SIZE + x) * 4);
-                const double distance = std::abs(s.a * (x + 0.5) + s.b * (y + 0.5) + s.c) / std::hypot(s.a, s.b);
+                const double distance =
+                    std::abs(s.a * (x + 0.5) + s.b * (y + 0.5) + s.c) / std::hypot(s.a, s.b);
                 if (distance > 3.0) {
                     ASSERT_EQ(r.output[at], aliased[at]) << "pixel " << x << ", " << y;
                 }

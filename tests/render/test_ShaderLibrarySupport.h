@@ -46,23 +46,40 @@ private:
     Deleter deleter = nullptr;
 };
 
-inline void deleteShader(GLuint n) { glDeleteShader(n); }
-inline void deleteProgram(GLuint n) { glDeleteProgram(n); }
-inline void deleteTexture(GLuint n) { glDeleteTextures(1, &n); }
-inline void deleteFramebuffer(GLuint n) { glDeleteFramebuffers(1, &n); }
-inline void deleteBuffer(GLuint n) { glDeleteBuffers(1, &n); }
-inline void deleteVertexArray(GLuint n) { glDeleteVertexArrays(1, &n); }
+inline void deleteShader(GLuint n) {
+    glDeleteShader(n);
+}
+inline void deleteProgram(GLuint n) {
+    glDeleteProgram(n);
+}
+inline void deleteTexture(GLuint n) {
+    glDeleteTextures(1, &n);
+}
+inline void deleteFramebuffer(GLuint n) {
+    glDeleteFramebuffers(1, &n);
+}
+inline void deleteBuffer(GLuint n) {
+    glDeleteBuffers(1, &n);
+}
+inline void deleteVertexArray(GLuint n) {
+    glDeleteVertexArrays(1, &n);
+}
 
 /// The info log of a shader or program object, empty when it has none.
 inline std::string infoLog(GLuint object, bool isProgram) {
     GLint length = 0;
-    if (isProgram) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (isProgram)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     if (length <= 1) return {};
     std::string log(std::size_t(length), '\0');
-    if (isProgram) glGetProgramInfoLog(object, length, nullptr, log.data());
-    else glGetShaderInfoLog(object, length, nullptr, log.data());
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n' || log.back() == ' ')) log.pop_back();
+    if (isProgram)
+        glGetProgramInfoLog(object, length, nullptr, log.data());
+    else
+        glGetShaderInfoLog(object, length, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n' || log.back() == ' '))
+        log.pop_back();
     return log;
 }
 
@@ -87,7 +104,8 @@ struct CompileResult {
 
 inline CompileResult compileStage(const std::string& code, bool isVertex) {
     CompileResult r;
-    r.shader = GLName(glCreateShader(isVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER), deleteShader);
+    r.shader =
+        GLName(glCreateShader(isVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER), deleteShader);
     const char* text = code.c_str();
     glShaderSource(r.shader.get(), 1, &text, nullptr);
     glCompileShader(r.shader.get());
@@ -140,11 +158,13 @@ inline GLName buildProgram(const std::string& vertexText, const std::string& fra
 
 /// A width x height texture of RGBA floats (row 0 first, null for none), clamped to the edge and
 /// point-sampled unless `filter` says otherwise.
-inline GLName makeFloatTexture(int width, int height, const std::vector<float>& rgba, GLint filter = GL_NEAREST) {
+inline GLName makeFloatTexture(int width, int height, const std::vector<float>& rgba,
+                               GLint filter = GL_NEAREST) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, rgba.empty() ? nullptr : rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT,
+                 rgba.empty() ? nullptr : rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
