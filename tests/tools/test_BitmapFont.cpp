@@ -71,6 +71,8 @@ TEST(BitmapFont, GeneratedDescriptionParsesByTheFontRules) {
     EXPECT_EQ(glyphs.at('i').xadvance, glyphs.at('W').xadvance);
     EXPECT_NE(font.description.find("page id=0 file=\"consolas.png\""), std::string::npos);
     EXPECT_EQ(font.description.find('\r'), std::string::npos);
+    // The engine reads every value as an unsigned number.
+    EXPECT_EQ(font.description.find("=-"), std::string::npos);
 }
 
 TEST(BitmapFont, BakedFontAndPageAgree) {

@@ -1,5 +1,6 @@
 #include "BitmapFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -57,8 +58,11 @@ bool generateBitmapFont(const BitmapFontOptions& options, BitmapFont& font, std:
                 for (int x = 0; x < w; ++x)
                     font.page.at(penX + x, penY + y).a = coverage[static_cast<std::size_t>(y * w + x)] / 255.0f;
         }
+        // The engine reads the offsets as unsigned numbers: a glyph reaching left of the pen or
+        // above the line moves by that pixel or two instead of storing a negative offset.
+        const int xoffset = std::max(0, x0), yoffset = std::max(0, base + y0);
         chars << "char id=" << c << " x=" << (w > 0 ? penX : 0) << " y=" << (h > 0 ? penY : 0) << " width=" << w
-              << " height=" << h << " xoffset=" << x0 << " yoffset=" << (base + y0)
+              << " height=" << h << " xoffset=" << xoffset << " yoffset=" << yoffset
               << " xadvance=" << std::lround(static_cast<float>(advance) * scale) << " page=0 chnl=15\n";
         ++count;
         if (w > 0) penX += w + padding;

@@ -14,7 +14,7 @@ struct BitmapFontOptions {
     std::string pageFile = "consolas.png"; ///< page file name written into the description
     float pixelHeight = 30.0f;             ///< ascent to descent, in pixels
     int pageWidth = 512;
-    int pageHeight = 256;
+    int pageHeight = 128;
     int firstChar = 32; ///< printable ASCII by default
     int lastChar = 126;
 };
