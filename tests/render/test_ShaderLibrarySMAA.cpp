@@ -234,3 +234,57 @@ TEST_F(SMAAPasses, DiagonalStaircasesBlendEvenly) {
         EXPECT_NEAR(dark.front() + light.front(), 1.0f, 0.03f);
     }
 }
+
+// Predication lowers the colour threshold where the predication texture (the diffuse colour)
+// steps: 2.0 x 0.05 x (1 - 0.4) = 0.06 there, 0.1 elsewhere. A colour step of 0.08 is an edge
+// without predication (threshold 0.05), an edge with predication where the diffuse red steps by
+// at least 0.01, and no edge with predication over a flat diffuse.
+TEST_F(SMAAPasses, PredicationMovesTheColourThreshold) {
+    constexpr int N = 16;
+    const auto halves = [](float left, float right) {
+        std::vector<float> texels;
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) {
+                const float v = x < N / 2 ? left : right;
+                texels.insert(texels.end(), {v, v, v, 1.0f});
+            }
+        return texels;
+    };
+    GLName colour = makeFloatTexture(N, N, halves(0.3f, 0.38f));
+    GLName steppedDiffuse = makeFloatTexture(N, N, halves(0.5f, 0.52f));
+    GLName flatDiffuse = makeFloatTexture(N, N, halves(0.5f, 0.5f));
+    struct Case {
+        const char* name;
+        int predication;
+        GLuint diffuse;
+        float expectedEdge;
+    };
+    const Case cases[] = {
+        {"no predication", 0, flatDiffuse.get(), 1.0f},
+        {"predication over a diffuse step", 1, steppedDiffuse.get(), 1.0f},
+        {"predication over a flat diffuse", 1, flatDiffuse.get(), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLName edges = makeFloatTexture(N, N, {});
+        const auto out = renderFullscreenInto(
+            edges.get(), edgeProgram.get(), N, N,
+            {{0, "textureMap", colour.get()}, {1, "texturePredication", c.diffuse}},
+            [&](GLuint p) {
+                glUniform4f(glGetUniformLocation(p, "SMAA_PIXEL_SIZE"), 1.0f / N, 1.0f / N,
+                            float(N), float(N));
+                glUniform4f(glGetUniformLocation(p, "SMAAInfo1Floats"), 0.05f, 0.005f, 2.0f,
+                            0.01f);
+                glUniform2f(glGetUniformLocation(p, "SMAAInfo1FloatsA"), 2.0f, 0.4f);
+                glUniform1i(glGetUniformLocation(p, "SMAA_PREDICATION"), c.predication);
+            });
+        for (int y = 0; y < N; ++y) {
+            for (int x = 0; x < N; ++x) {
+                const std::size_t at = std::size_t((y * N + x) * 4);
+                const float expected = x == N / 2 ? c.expectedEdge : 0.0f;
+                EXPECT_EQ(out[at], expected) << "left edge at " << x << ", " << y;
+                EXPECT_EQ(out[at + 1], 0.0f) << "top edge at " << x << ", " << y;
+            }
+        }
+    }
+}
