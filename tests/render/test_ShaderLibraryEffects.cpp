@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace Engine::test::shaderlib;
@@ -251,4 +252,73 @@ TEST_F(EffectShaders, OverlayDiscardsNearlyTransparentTexels) {
     EXPECT_NEAR(out[11], 0.5f, 1e-6f);
     EXPECT_NEAR(out[12], 0.8f, 1e-6f);
     EXPECT_NEAR(out[13], 0.0f, 1e-6f);
+}
+
+// SSAO over a depth step, with an identity view and inverse projection so that view positions
+// are the NDC positions the logarithmic depth reconstructs, and every normal +z. The left half
+// (larger depth value, so larger reconstructed z) rises above the right half along the normal:
+// it occludes the right-half pixels next to the step and is not occluded itself; flat areas get
+// no occlusion at all; a sample count above the 16 directions of the table behaves like 16.
+TEST_F(EffectShaders, SSAODarkensOnlyBesideADepthStep) {
+    constexpr int N = 32;
+    std::array<float, 108> block{};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(&block[0], identity, sizeof identity);  // CameraView at byte 0
+    std::memcpy(&block[64], identity, sizeof identity); // CameraInvProj at byte 256
+    block[99] = 0.1f;                                   // near
+    block[103] = 100.0f;                                // far
+    GLuint ubo = 0;
+    glGenBuffers(1, &ubo);
+    GLName camera(ubo, deleteBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(block), block.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    std::vector<float> depth;
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const float d = x < N / 2 ? 0.5f : 0.45f;
+            depth.insert(depth.end(), {d, d, d, d});
+        }
+    GLName depthTex = makeFloatTexture(N, N, depth);
+    GLName normals = makeConstantTexture(N, N, 0.0f, 0.0f, 0.0f, 0.0f); // (0,0) decodes to +z
+    GLName noise = makeConstantTexture(4, 4, 0.6f, 0.8f, 0.0f, 0.0f);
+    GLName program =
+        buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::SSAOFragment));
+    ASSERT_NE(program.get(), 0u);
+    const auto run = [&](int samples) {
+        return renderFullscreen(program.get(), N, N,
+                                {{0, "gNormalMap", normals.get()},
+                                 {1, "gRandomMap", noise.get()},
+                                 {2, "gDepthMap", depthTex.get()}},
+                                [&](GLuint p) {
+                                    const GLuint index = glGetUniformBlockIndex(p, "Camera");
+                                    glUniformBlockBinding(p, index, 3);
+                                    glBindBufferBase(GL_UNIFORM_BUFFER, 3, ubo);
+                                    glUniform2f(glGetUniformLocation(p, "ScreenSize"), float(N),
+                                                float(N));
+                                    glUniform4f(glGetUniformLocation(p, "SSAOInfo"), 0.175f, 1.8f,
+                                                0.048f, 1.0f);
+                                    glUniform4i(glGetUniformLocation(p, "SSAOInfoA"), 0, 0, samples,
+                                                16);
+                                });
+    };
+    const auto ao = run(8);
+    float nearStep = 0.0f;
+    for (int y = 0; y < N; ++y) {
+        for (int x = 0; x < N; ++x) {
+            const float a = ao[std::size_t((y * N + x) * 4 + 3)];
+            ASSERT_TRUE(std::isfinite(a));
+            EXPECT_GE(a, 0.0f);
+            if (std::abs(x - N / 2) > 3) {
+                EXPECT_EQ(a, 0.0f) << "pixel " << x << ", " << y;
+            }
+            if (x < N / 2) {
+                EXPECT_EQ(a, 0.0f) << "the raised half is not occluded: " << x << ", " << y;
+            }
+            if (x == N / 2 && y > 2 && y < N - 3) nearStep = std::max(nearStep, a);
+        }
+    }
+    EXPECT_GT(nearStep, 0.0f) << "pixels beside the step are occluded";
+    EXPECT_EQ(run(32), run(16));
 }
