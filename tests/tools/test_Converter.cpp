@@ -128,3 +128,18 @@ TEST(Converter, RefusesMeshesOverSixtyFiveThousandVertices) {
     EXPECT_NE(result.output.find("needs more than 65536 vertices"), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "big.objcc"));
 }
+
+TEST(Converter, SkinnedModelsKeepTheirBoneData) {
+    if (!std::filesystem::exists(MODELS / "MD5/SimpleCube.md5mesh")) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Engine::test::TempFolder folder("objcc-skinned");
+    const std::filesystem::path out = folder.path() / "cube.objcc";
+    const auto result = runCommand(objcc(quoted(MODELS / "MD5/SimpleCube.md5mesh") + " " + quoted(out)));
+    ASSERT_EQ(result.status, 0) << result.output;
+    Engine::epriv::ObjccMeshData mesh;
+    std::string error;
+    ASSERT_TRUE(readObjccFile(out, mesh, error)) << error;
+    ASSERT_TRUE(mesh.header.skinned);
+    EXPECT_EQ(std::filesystem::file_size(out), mesh.header.announcedSize());
+    // Every vertex is bound: its weights add up to one (within half-float precision).
+    for (const auto& w : mesh.boneWeights) EXPECT_NEAR(w.x + w.y + w.z + w.w, 1.0f, 0.01f);
+}
