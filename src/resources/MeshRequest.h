@@ -35,7 +35,7 @@ public:
     /// @param threshold welding threshold given to .objcc meshes (imported meshes use 0.0005).
     explicit MeshRequest(const std::string& file, float threshold = Mesh::DEFAULT_THRESHOLD);
     ~MeshRequest();
-    MeshRequest(const MeshRequest&) = delete; // meshes point back at nothing, but jobs hold it
+    MeshRequest(const MeshRequest&) = delete; // its worker job and callback share the one object
     MeshRequest& operator=(const MeshRequest&) = delete;
 
     /**

@@ -245,3 +245,34 @@ TEST_F(MeshImportModels, TextConstructorUploadsAWeldedCustomMesh) {
               std::string::npos);
     EXPECT_TRUE(bad.getVertexData()->indices.empty());
 }
+
+TEST_F(MeshImportModels, TheGamesFourMeshesLoadWithTheirLines) {
+    // Loaded as the game does, relative to the build directory that holds the baked data set.
+    const char* names[] = {"dreadnaught", "quorvoTunnel", "ribbon1", "ribbon2"};
+    const std::filesystem::path dataDir = std::filesystem::path(QUORVO_BINARY_DIR) / "data" / "Models";
+    if (!std::filesystem::exists(dataDir / "dreadnaught.objcc"))
+        GTEST_SKIP() << "no baked data set in " << dataDir << " (build the quorvo_data target)";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(QUORVO_BINARY_DIR);
+    std::string expected;
+    std::vector<Handle> handles;
+    test::CaptureStdout out;
+    for (const char* name : names) {
+        const std::string path = std::string("data/Models/") + name + ".objcc";
+        const std::vector<Handle> loaded = resources->loadMesh(path);
+        handles.insert(handles.end(), loaded.begin(), loaded.end());
+        expected += "(Mesh) : " + path + " - loaded.\n";
+    }
+    threads->waitForAll();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(out.text(), expected);
+    ASSERT_EQ(handles.size(), 4u);
+    for (Handle h : handles) {
+        const Mesh* mesh = resources->get<Mesh>(h);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_TRUE(mesh->isLoaded());
+        EXPECT_GT(mesh->getVertexData()->indices.size(), 0u);
+        EXPECT_TRUE(std::isfinite(mesh->getRadius()));
+        EXPECT_NE(mesh->getCollisionFactory(), nullptr);
+    }
+}
