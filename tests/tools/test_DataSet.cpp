@@ -102,6 +102,9 @@ TEST(DataSet, TransparencyIsWhereTheBlendingUsesIt) {
         }
         return std::pair{lo, hi};
     };
+    // The ship's colour and glow maps (DXT1, read as sRGB with one-bit alpha) have no hole.
+    EXPECT_EQ(alphaRange("Textures/dreadnaught.dds").first, 1.0f);
+    EXPECT_EQ(alphaRange("Textures/dreadnaught_Glow.dds").first, 1.0f);
     // The outer tube hides the red background, so it is opaque.
     EXPECT_EQ(alphaRange("Textures/Effects/quorvo_a.dds").first, 1.0f);
     // The others are drawn over the tube and fade to clear somewhere.

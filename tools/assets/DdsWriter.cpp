@@ -59,7 +59,12 @@ void encodeLevel(const Image& image, BlockFormat format, std::vector<std::uint8_
                 }
             std::array<std::uint8_t, 16> encoded{};
             switch (format) {
-            case BlockFormat::BC1: stb_compress_dxt_block(encoded.data(), block.data(), 0, STB_DXT_HIGHQUAL); break;
+            case BlockFormat::BC1:
+                stb_compress_dxt_block(encoded.data(), block.data(), 0, STB_DXT_HIGHQUAL);
+                // Equal end points select the three-colour mode, where index 3 means transparent
+                // black to the sRGB-alpha DXT1 format the engine uploads: keep such blocks solid.
+                if (encoded[0] == encoded[2] && encoded[1] == encoded[3]) std::fill(encoded.begin() + 4, encoded.begin() + 8, 0);
+                break;
             case BlockFormat::BC3: stb_compress_dxt_block(encoded.data(), block.data(), 1, STB_DXT_HIGHQUAL); break;
             case BlockFormat::BC5: stb_compress_bc5_block(encoded.data(), rg.data()); break;
             }
