@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace Engine::test::shaderlib;
@@ -321,4 +323,177 @@ TEST_F(EffectShaders, SSAODarkensOnlyBesideADepthStep) {
     }
     EXPECT_GT(nearStep, 0.0f) << "pixels beside the step are occluded";
     EXPECT_EQ(run(32), run(16));
+}
+
+namespace {
+
+GLName makeConstantCubeMap(float r, float g, float b) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    std::vector<float> texels;
+    for (int i = 0; i < 16; ++i) texels.insert(texels.end(), {r, g, b, 1.0f});
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA32F, 4, 4, 0, GL_RGBA,
+                     GL_FLOAT, texels.data());
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return GLName(name, deleteTexture);
+}
+
+// Draws with a cube sampler named `sampler` on unit 0 (renderFullscreen binds 2D textures only).
+std::vector<float> renderWithCubeMap(GLuint program, GLuint cube, const char* sampler,
+                                     const std::function<void(GLuint)>& setUniforms) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    const auto out = renderFullscreen(program, 4, 4, {}, [&](GLuint p) {
+        glUniform1i(glGetUniformLocation(p, sampler), 0);
+        if (setUniforms) setUniforms(p);
+    });
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return out;
+}
+
+} // namespace
+
+// A uniform environment of radiance c: the cosine-weighted hemisphere sum of the irradiance
+// convolution gives c x pi x mean(cos sin) over its grid (about c), and the prefiltered
+// environment, a normalised weighted mean, gives c itself at any roughness.
+TEST_F(EffectShaders, UniformEnvironmentConvolvesToItself) {
+    const float c[3] = {0.2f, 0.4f, 0.6f};
+    GLName cube = makeConstantCubeMap(c[0], c[1], c[2]);
+    const std::string cubemapVertex = shaders::assembleShader(BuiltinShader::CubemapVertex);
+    GLName convolude = buildProgram(
+        cubemapVertex, shaders::assembleShader(BuiltinShader::CubemapConvoludeFragment));
+    GLName prefilter = buildProgram(
+        cubemapVertex, shaders::assembleShader(BuiltinShader::CubemapPrefilterEnvFragment));
+
+    // The same sum as the shader, in float.
+    double sum = 0.0;
+    int count = 0;
+    const float pi = 3.1415926535898f;
+    for (float phi = 0.0f; phi < 2.0f * pi; phi += 0.025f) {
+        for (float theta = 0.0f; theta < 0.5f * pi; theta += 0.025f) {
+            sum += std::cos(theta) * std::sin(theta);
+            ++count;
+        }
+    }
+    const double gain = pi * sum / count;
+    ASSERT_NEAR(gain, 1.0, 0.02);
+
+    const auto irradiance = renderWithCubeMap(convolude.get(), cube.get(), "cubemap", {});
+    for (int t = 0; t < 16; ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(irradiance[std::size_t(t * 4 + k)], c[k] * gain, 1e-4) << "texel " << t;
+
+    for (const float roughness : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE("roughness " + std::to_string(roughness));
+        const auto env = renderWithCubeMap(prefilter.get(), cube.get(), "cubemap", [&](GLuint p) {
+            const float a = roughness * roughness;
+            glUniform1f(glGetUniformLocation(p, "roughness"), roughness);
+            glUniform1f(glGetUniformLocation(p, "a2"), a * a);
+            glUniform1f(glGetUniformLocation(p, "PiFourDividedByResSquaredTimesSix"),
+                        4.0f * pi / (6.0f * 4.0f * 4.0f));
+            glUniform1i(glGetUniformLocation(p, "NUM_SAMPLES"), 64);
+        });
+        for (int t = 0; t < 16; ++t)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(env[std::size_t(t * 4 + k)], c[k], 1e-5f) << "texel " << t;
+    }
+}
+
+// The image-based ambient term against its formula for a uniform environment, and nothing at all
+// from black maps (a scene without a skybox).
+TEST_F(EffectShaders, ImageBasedLightFollowsTheSplitSum) {
+    constexpr int W = 2;
+    const float albedo[3] = {0.8f, 0.6f, 0.4f};
+    const float metalness = 0.2f, smoothness = 0.6f;
+    // The metalness the shader unpacks from the 16-bit channel (head-on, the smoothness does not
+    // enter the result: the Fresnel term is F0 and both maps are uniform).
+    const float packedMS =
+        std::floor((metalness + 1.0f) * 0.5f * 100.0f) + (smoothness + 1.0f) * 0.5f;
+    const float y = packedMS - std::floor(packedMS);
+    const float m = ((packedMS - y) * 0.01f - 0.5f) * 2.0f;
+    GLName diffuse = makeConstantTexture(W, W, albedo[0], albedo[1], albedo[2], 1.0f);
+    GLName normal = makeConstantTexture(W, W, 0.0f, 0.0f, 0.5f, packedMS);
+    GLName depth = makeConstantTexture(W, W, 0.5f, 0.5f, 0.5f, 0.5f);
+    GLName ssao = makeConstantTexture(W, W, 0.0f, 0.0f, 0.0f, 0.0f);
+    GLName brdf = makeConstantTexture(W, W, 0.7f, 0.1f, 0.0f, 1.0f);
+    GLName black = makeConstantTexture(W, W, 0.0f, 0.0f, 0.0f, 1.0f);
+    GLName irradiance = makeConstantCubeMap(0.3f, 0.3f, 0.3f);
+    GLName prefiltered = makeConstantCubeMap(0.5f, 0.5f, 0.5f);
+
+    std::array<float, 108> block{};
+    const float collapse[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::memcpy(&block[80], collapse, sizeof collapse); // pixels at the origin
+    block[98] = 5.0f;                                   // camera at (0, 0, 5)
+    block[99] = 0.1f;
+    block[103] = 100.0f;
+    GLuint ubo = 0;
+    glGenBuffers(1, &ubo);
+    GLName camera(ubo, deleteBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(block), block.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    GLName program =
+        buildProgram(fullscreenVertex(), shaders::assembleShader(BuiltinShader::LightGIFragment));
+    const float f0Packed = 657930.0f / 16777216.0f;
+    const float factorsPacked = 0.99999994f;
+    const auto run = [&](bool environment) {
+        glActiveTexture(GL_TEXTURE4);
+        if (environment) glBindTexture(GL_TEXTURE_CUBE_MAP, irradiance.get());
+        else glBindTexture(GL_TEXTURE_2D, black.get());
+        glActiveTexture(GL_TEXTURE5);
+        if (environment) glBindTexture(GL_TEXTURE_CUBE_MAP, prefiltered.get());
+        else glBindTexture(GL_TEXTURE_2D, black.get());
+        const auto out = renderFullscreen(
+            program.get(), W, W,
+            {{0, "gDiffuseMap", diffuse.get()},
+             {1, "gNormalMap", normal.get()},
+             {2, "gDepthMap", depth.get()},
+             {3, "gSSAOMap", ssao.get()},
+             {6, "brdfLUT", brdf.get()}},
+            [&](GLuint p) {
+                glUniformBlockBinding(p, glGetUniformBlockIndex(p, "Camera"), 3);
+                glBindBufferBase(GL_UNIFORM_BUFFER, 3, ubo);
+                glUniform1i(glGetUniformLocation(p, "irradianceMap"), 4);
+                glUniform1i(glGetUniformLocation(p, "prefilterMap"), 5);
+                const float material[4] = {f0Packed, 0.5f, 1.0f, 0.0f};
+                glUniform4fv(glGetUniformLocation(p, "materials"), 1, material);
+                glUniform4f(glGetUniformLocation(p, "ScreenData"), factorsPacked, 2.2f, float(W),
+                            float(W));
+            });
+        for (GLenum unit : {GL_TEXTURE4, GL_TEXTURE5}) {
+            glActiveTexture(unit);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        return out;
+    };
+
+    const float factors[3] = {std::fmod(factorsPacked, 1.0f),
+                              std::fmod(factorsPacked * 256.0f, 1.0f),
+                              std::fmod(factorsPacked * 65536.0f, 1.0f)};
+    const float f0Unpacked[3] = {std::fmod(f0Packed, 1.0f), std::fmod(f0Packed * 256.0f, 1.0f),
+                                 std::fmod(f0Packed * 65536.0f, 1.0f)};
+    const float ao = 0.5f + 0.0001f;
+    const auto lit = run(true);
+    for (int k = 0; k < 3; ++k) {
+        // Head-on view (V = N): the Fresnel term is F0 itself.
+        const float f0 = f0Unpacked[k] + (albedo[k] - f0Unpacked[k]) * m;
+        const float kD = (1.0f - f0) * (1.0f - m);
+        const float diffuseTerm = 0.3f * albedo[k] * kD * factors[0];
+        const float specularTerm = 0.5f * (f0 * 0.7f + 0.1f) * factors[1];
+        const float expected = std::pow((diffuseTerm + specularTerm) * ao, 1.0f / 2.2f) * factors[2];
+        EXPECT_NEAR(lit[std::size_t(k)], expected, 1e-4f) << "channel " << k;
+    }
+    EXPECT_EQ(lit[3], 1.0f);
+
+    const auto dark = run(false);
+    for (int t = 0; t < W * W; ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(dark[std::size_t(t * 4 + k)], 0.0f);
 }
