@@ -21,7 +21,7 @@ MeshRequest::MeshRequest(const std::string& path, float weldThreshold)
     const auto status = std::filesystem::status(file, error);
     if (error && status.type() != std::filesystem::file_type::not_found) {
         // Unreadable status (access denied and the like): treated as missing, with the reason.
-        std::cout << "(Mesh) " << file << ": " << error.message() << std::endl;
+        missingReason = error.message();
         return;
     }
     fileExists = std::filesystem::exists(status);
@@ -37,7 +37,7 @@ void MeshRequest::fail(const std::string& reason) {
 void MeshRequest::request() {
     if (file.empty()) return;
     if (!fileExists) {
-        std::cout << "(Mesh) " << file << ": file not found" << std::endl;
+        std::cout << "(Mesh) " << file << ": " << missingReason << std::endl;
         return;
     }
     if (!populate()) return;

@@ -72,6 +72,7 @@ private:
     void fail(const std::string& reason);
 
     std::unique_ptr<epriv::ModelImporter> importer;
+    std::string missingReason = "file not found";
     bool m_Failed = false;
 };
 
