@@ -48,8 +48,12 @@ private:
 template <class T> struct LogicUpdateFunction {
     void operator()(void* pool, const double& dt, Scene&) const {
         const float frameTime = static_cast<float>(dt);
-        // The function may add components of other types; it must not add or remove a T.
-        for (T& component : poolCast<T>(pool)) component.call(frameTime);
+        auto& components = poolCast<T>(pool);
+        // By index, over the components present when the update started: a function that adds a
+        // T (a spawned object with its own logic) moves the pool, and the new one first runs in
+        // the next frame.
+        const std::size_t count = components.size();
+        for (std::size_t i = 0; i < count; ++i) components.dense()[i].call(frameTime);
     }
 };
 

@@ -48,11 +48,13 @@ template <class TEntity> bool ECS<TEntity>::destroyEntity(const TEntity& entity)
 
 template <class TEntity> void ECS<TEntity>::preUpdate(Scene& scene, const double&) {
     if (m_JustAddedEntities.empty()) return;
+    // Taken out first: an entity created by a notification joins the next frame's list.
+    std::vector<TEntity> added;
+    added.swap(m_JustAddedEntities);
     for (auto& system : m_Systems) {
         if (!system) continue;
-        for (TEntity& entity : m_JustAddedEntities) system->onEntityAddedToScene(entity, scene);
+        for (TEntity& entity : added) system->onEntityAddedToScene(entity, scene);
     }
-    std::vector<TEntity>().swap(m_JustAddedEntities);
 }
 
 template <class TEntity> void ECS<TEntity>::update(const double& dt, Scene& scene) {

@@ -98,3 +98,24 @@ TEST_F(LogicComponents, MissingFunctionStopsTheUpdateWithBadFunctionCall) {
     EXPECT_EQ(recorder.calls.size(), 1u);
     EXPECT_THROW(source.call(0.5f), std::bad_function_call); // NOLINT(bugprone-use-after-move)
 }
+
+// A logic function that spawns an object with its own logic of the same type moves the pool
+// under the running update; the spawned logic first runs in the next frame.
+TEST_F(LogicComponents, LogicMaySpawnLogicOfItsOwnType) {
+    Scene& scene = makeScene("spawn");
+    std::vector<std::unique_ptr<EntityWrapper>> spawned;
+    int childCalls = 0;
+    EntityWrapper parent(scene);
+    parent.addComponent<ComponentLogic>([&](ComponentLogic&, const float&) {
+        for (int k = 0; k < 64; ++k) { // enough to make the pool reallocate
+            auto child = std::make_unique<EntityWrapper>(scene);
+            child->addComponent<ComponentLogic>([&](ComponentLogic&, const float&) { ++childCalls; });
+            spawned.push_back(std::move(child));
+        }
+    });
+    scene.updateFrame(0.0);
+    EXPECT_EQ(childCalls, 0);
+    scene.updateFrame(0.0);
+    EXPECT_EQ(childCalls, 64);
+    EXPECT_EQ(scene.ecs().componentPool<ComponentLogic>().size(), 129u);
+}

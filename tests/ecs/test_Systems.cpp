@@ -222,3 +222,27 @@ TEST_F(SystemOrder, AddingAComponentTellsItsSystemOnce) {
     w.addComponent<ComponentName>("two");
     EXPECT_EQ(std::count(log.begin(), log.end(), "name component 1"), 1);
 }
+
+// A notification that creates an entity does not disturb the list being announced; the new
+// entity is announced in the next frame.
+TEST_F(SystemOrder, EntityCreatedByANotificationIsAnnouncedNextFrame) {
+    Scene& a = makeScene("A");
+    record(a);
+    epriv::ECSSystemCI spawning = recordingSystem("logic", log);
+    bool spawned = false;
+    spawning.setOnEntityAddedToSceneFunction([&](void*, Entity& e, Scene& s) {
+        log.push_back("logic added " + std::to_string(e.ID));
+        if (!spawned) {
+            spawned = true;
+            for (int k = 0; k < 32; ++k) s.ecs().createEntity(s);
+        }
+    });
+    a.ecs().registerComponentType<ComponentLogic>(spawning);
+    a.ecs().createEntity(a);
+    a.updateFrame(0.0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "name added 1"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "name added 2"), 0);
+    log.clear();
+    a.updateFrame(0.0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "name added 33"), 1);
+}
