@@ -4,6 +4,7 @@
 #include "core/Flags.h"
 #include "core/platform/Console.h"
 #include "ecs/Scene.h"
+#include "render/Renderer.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +23,7 @@ void init(const GameHooks& hooks, const epriv::RunOptions& options) {
     epriv::EngineCore& core = *engineStorage;
 
     EngineWindow& window = core.resourceManager.createWindow("Quorvo Space");
+    core.renderManager.renderer().init();
     core.physicsManager->setup();
     core.eventManager.setMousePosition(512.0f, 384.0f);
 

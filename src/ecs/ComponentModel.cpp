@@ -1,9 +1,160 @@
 #include "ecs/ComponentModel.h"
 
+#include "core/EngineGlobals.h"
+#include "ecs/Camera.h"
+#include "ecs/ComponentAccess.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentCamera.h"
+#include "ecs/ECS.h"
+#include "ecs/ParallelUpdate.h"
+#include "ecs/Scene.h"
+#include "resources/Material.h"
+#include "resources/Mesh.h"
+#include "resources/MeshInstance.h"
+#include "resources/ResourceManager.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// The object a handle names, or null for a handle of type 0; the entry is not validated.
+template <class T> T* resolveUnchecked(Engine::Handle h) {
+    if (h.type() == 0 || Engine::epriv::Core::resourceManager == nullptr) return nullptr;
+    return dynamic_cast<T*>(Engine::epriv::Core::resourceManager->getResourceUnchecked(h));
+}
+
+Engine::Scene* sceneOf(const Entity& entity) {
+    auto* resources = Engine::epriv::Core::resourceManager;
+    return resources ? resources->getSceneByID(entity.sceneID) : nullptr;
+}
+
+float largestComponent(const glm::vec3& v) { return std::max({v.x, v.y, v.z}); }
+
+} // namespace
+
+ComponentModel::ComponentModel(const Entity& owner) : ComponentBaseClass(owner) {}
+
+ComponentModel::ComponentModel(const Entity& owner, Engine::Mesh* mesh, Engine::Handle material)
+    : ComponentBaseClass(owner) {
+    addMeshInstance(mesh, resolveUnchecked<Engine::Material>(material));
+}
+
+ComponentModel::ComponentModel(const Entity& owner, Engine::Handle mesh, Engine::Handle material)
+    : ComponentBaseClass(owner) {
+    addMeshInstance(resolveUnchecked<Engine::Mesh>(mesh), resolveUnchecked<Engine::Material>(material));
+}
+
+ComponentModel::~ComponentModel() { meshInstances.clear(); }
+
+ComponentModel::ComponentModel(ComponentModel&&) noexcept = default;
+ComponentModel& ComponentModel::operator=(ComponentModel&&) noexcept = default;
+
+std::uint32_t ComponentModel::addMeshInstance(Engine::Mesh* mesh, Engine::Material* material) {
+    auto& instance = meshInstances.emplace_back(std::make_unique<Engine::MeshInstance>(owner(), mesh, material));
+    instance->renderStage = 0;
+    if (Engine::Scene* scene = sceneOf(owner()))
+        scene->addToRenderGraph(0, instance->shaderProgram(), material, mesh, instance.get());
+    calculateRadius();
+    return static_cast<std::uint32_t>(meshInstances.size() - 1);
+}
+
+Engine::MeshInstance* ComponentModel::getMeshInstance(std::size_t index) const { return meshInstances.at(index).get(); }
+
+void ComponentModel::calculateRadius() {
+    float r = 0.0f;
+    glm::vec3 box(0.0f);
+    for (const auto& instance : meshInstances) {
+        const glm::vec3 p(instance->modelMatrix()[3]);
+        const float s = largestComponent(instance->scale);
+        const Engine::Mesh* mesh = instance->mesh();
+        const float m = mesh ? mesh->getRadius() : 0.0f;
+        const glm::vec3 meshBox = mesh ? mesh->getRadiusBox() : glm::vec3(0.0f);
+        r = std::max(r, glm::length(p) + m * s);
+        const glm::vec3 candidate = meshBox * s + p;
+        if (candidate.x > box.x || candidate.y > box.y || candidate.z > box.z) box = candidate;
+    }
+    if (const ComponentBody* body = Engine::getComponent<ComponentBody>(owner())) {
+        const float g = largestComponent(body->getScale());
+        r *= g;
+        box *= g;
+    }
+    m_Radius = r;
+    m_RadiusBox = box;
+}
+
+void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition) {
+    if (bodyPosition == nullptr) {
+        for (const auto& instance : meshInstances) instance->passedRenderCheck = false;
+        return;
+    }
+    const float R = m_Radius;
+    const float farthest = R * Engine::epriv::MODEL_DRAW_DISTANCE_RADII;
+    for (const auto& instance : meshInstances) {
+        const glm::vec3 center = *bodyPosition + instance->position;
+        const std::uint32_t test = camera.sphereIntersectTest(center, R);
+        const glm::vec3 d = cameraPosition - center;
+        instance->passedRenderCheck = instance->visible && test != 0 && glm::dot(d, d) <= farthest * farthest;
+    }
+}
+
 namespace Engine::epriv {
 
-void ComponentModel_UpdateFunction::operator()(void*, const double&, Scene&) const {}
-void ComponentModel_EntityAddedToSceneFunction::operator()(void*, Entity&, Scene&) const {}
+void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
+                const ComponentCamera& camera, const glm::vec3& cameraPosition) {
+    ECS<Entity>& ecs = scene.ecs();
+    for (const std::uint32_t i : indices) {
+        ComponentModel& model = models[i];
+        const ComponentBody* body = ecs.getComponent<ComponentBody>(model.owner());
+        if (body == nullptr) {
+            model.cull(nullptr, camera, cameraPosition);
+            continue;
+        }
+        const glm::vec3 position = body->position();
+        model.cull(&position, camera, cameraPosition);
+    }
+}
+
+void ComponentModel_UpdateFunction::operator()(void* pool, const double&, Scene& scene) const {
+    auto models = poolCast<ComponentModel>(pool).dense();
+    if (models.empty()) return;
+    // Looked up once on the main thread; the workers only read them.
+    const ComponentCamera* camera = nullptr;
+    glm::vec3 cameraPosition(0.0f);
+    if (const Camera* active = scene.getActiveCamera()) {
+        camera = scene.ecs().getComponent<ComponentCamera>(active->entity());
+        if (const ComponentBody* body = scene.ecs().getComponent<ComponentBody>(active->entity()))
+            cameraPosition = body->position();
+    }
+    if (camera == nullptr) {
+        // Nothing can be seen without a camera.
+        for (ComponentModel& model : models)
+            for (std::size_t i = 0; i < model.getNumModels(); ++i) model.getMeshInstance(i)->passedRenderCheck = false;
+        return;
+    }
+    const auto cullChunk = [&scene, camera, cameraPosition](const std::vector<std::uint32_t>& indices,
+                                                           std::span<ComponentModel> all) {
+        cullModels(indices, all, scene, *camera, cameraPosition);
+    };
+    if (Core::threadManager && models.size() > 1) {
+        updateInParallel(*Core::threadManager, models, cullChunk);
+    } else {
+        std::vector<std::uint32_t> all(models.size());
+        for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+        cullChunk(all, models);
+    }
+}
+
+void ComponentModel_EntityAddedToSceneFunction::operator()(void* pool, Entity& entity, Scene& scene) const {
+    ComponentModel* model = poolCast<ComponentModel>(pool).getComponent(entity);
+    if (model == nullptr) return;
+    for (std::size_t i = 0; i < model->getNumModels(); ++i) {
+        MeshInstance* instance = model->getMeshInstance(i);
+        scene.addToRenderGraph(instance->renderStage, instance->shaderProgram(), instance->material(),
+                               instance->mesh(), instance);
+    }
+}
 
 ComponentModel_System::ComponentModel_System() {
     setUpdateFunction(ComponentModel_UpdateFunction());

@@ -1,51 +1,96 @@
 #pragma once
-// ComponentModel: makes an entity drawable through the mesh instances it owns.
+// ComponentModel: makes an entity drawable. It owns the entity's mesh instances (a mesh with a
+// material and a local offset, scale and rotation each) and a bounding sphere around all of them.
+// Adding an instance enters it into the render graph of the owner's scene, where the renderer
+// finds it. Once per frame the model system culls every instance against the scene's active
+// camera, in parallel chunks, and sets the instance's passed-culling flag, which the renderer obeys.
 //
-// Current state: the data only (an empty instance list, radius 0); the system's five functors are
-// named and installed but do nothing. The constructors taking a mesh and a material,
-// addMeshInstance, owning and deleting the instances, the bounding radius, the parallel culling
-// and entering instances into the scene's render graph are still to come.
+// Adding instances and computing the radius run on the main thread; the culling runs on the
+// workers while the main thread waits, each chunk writing only its own models' instances.
 
 #include "ecs/ComponentBaseClass.h"
 #include "ecs/ECSSystemCI.h"
+#include "resources/Handle.h"
 
 #include <glm/vec3.hpp>
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace Engine {
+class Mesh;
+class Material;
 class MeshInstance;
-}
+} // namespace Engine
+class ComponentCamera;
 
 class ComponentModel : public ComponentBaseClass {
 public:
-    explicit ComponentModel(const Entity& owner) : ComponentBaseClass(owner) {}
-    ComponentModel(const ComponentModel&) = delete; // will own its instances
+    /// A model of one instance of `mesh` with the material named by `material` (the null handle
+    /// gives no material).
+    ComponentModel(const Entity& owner, Engine::Mesh* mesh, Engine::Handle material);
+    /// The same with the mesh named by a handle.
+    ComponentModel(const Entity& owner, Engine::Handle mesh, Engine::Handle material);
+    /// A model without instances.
+    explicit ComponentModel(const Entity& owner);
+    /// Deletes every instance. The scene deletes its render graphs before its components.
+    ~ComponentModel() override;
+    ComponentModel(const ComponentModel&) = delete; // owns its instances
     ComponentModel& operator=(const ComponentModel&) = delete;
-    ComponentModel(ComponentModel&&) noexcept = default;
-    ComponentModel& operator=(ComponentModel&&) noexcept = default;
-    ~ComponentModel() override = default;
+    ComponentModel(ComponentModel&&) noexcept;
+    ComponentModel& operator=(ComponentModel&&) noexcept;
 
+    /**
+     * @brief Appends an instance of `mesh` with `material` and the default program, enters it into
+     * render stage 0 of the owner's scene and recomputes the radius.
+     * @return the index of the new instance.
+     */
+    std::uint32_t addMeshInstance(Engine::Mesh* mesh, Engine::Material* material);
+    /// The instance at `index` (std::out_of_range beyond the count).
+    [[nodiscard]] Engine::MeshInstance* getMeshInstance(std::size_t index) const;
     [[nodiscard]] std::size_t getNumModels() const { return meshInstances.size(); }
+
+    /**
+     * @brief Radius of a sphere around the owner's position holding every instance, and the
+     * per-axis extent, both scaled by the largest component of the owner body's scale.
+     */
+    void calculateRadius();
     [[nodiscard]] float radius() const { return m_Radius; }
     [[nodiscard]] const glm::vec3& radiusBox() const { return m_RadiusBox; }
 
+    /**
+     * @brief Sets each instance's passed-culling flag: visible, not outside the camera's frustum
+     * (the model's whole radius around body position + instance position) and no farther than
+     * 1100 radii from the camera's body. A model whose owner has no body fails.
+     * @param bodyPosition the owner body's position, or null when it has no body.
+     */
+    void cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition);
+
 private:
-    std::vector<Engine::MeshInstance*> meshInstances; // in the order added; index = position
+    std::vector<std::unique_ptr<Engine::MeshInstance>> meshInstances; // in the order added; index = position
     float m_Radius = 0.0f;
     glm::vec3 m_RadiusBox{0.0f};
 };
 
 namespace Engine::epriv {
 
-/// Per frame: cull each model against the scene's active camera, in parallel (not yet).
+/// How many bounding radii away from the camera a model is still drawn.
+inline constexpr float MODEL_DRAW_DISTANCE_RADII = 1100.0f;
+
+/// Culls the models at `indices` of `models` (one chunk of the parallel update).
+void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
+                const ComponentCamera& camera, const glm::vec3& cameraPosition);
+
+/// Per frame: cull each model against the scene's active camera, in parallel chunks.
 struct ComponentModel_UpdateFunction {
     void operator()(void* pool, const double& dt, Scene& scene) const;
 };
 struct ComponentModel_ComponentAddedToEntityFunction {
     void operator()(void* component, Entity& entity) const {}
 };
-/// Enter the entity's mesh instances into the scene's render graphs (not yet).
+/// Enters the entity's mesh instances into the scene's render graphs (each at its own stage).
 struct ComponentModel_EntityAddedToSceneFunction {
     void operator()(void* pool, Entity& entity, Scene& scene) const;
 };

@@ -25,7 +25,7 @@ RenderManager::~RenderManager() {
 void RenderManager::onContextCreated(unsigned width, unsigned height) {
     cache.onContextCreated(static_cast<int>(width), static_cast<int>(height));
     m_CurrentShaderProgram = nullptr;
-    m_Renderer->resize(width, height);
+    m_Renderer->onContextCreated(width, height);
 }
 
 void RenderManager::resize(unsigned width, unsigned height) { m_Renderer->resize(width, height); }

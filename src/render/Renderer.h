@@ -1,30 +1,274 @@
 #pragma once
-// Renderer: draws the current scene into the window. Until the deferred pipeline exists a frame
-// is the window cleared to the scene background (black).
+// Renderer: the deferred renderer. It holds the render settings the game may change between
+// frames, and owns what set-up (`init`) creates once the window and its context exist: the
+// extension flags, the camera uniform buffer, the 38 built-in shader stages and the 28 programs
+// made from them, the built-in meshes and placeholder textures, the screen quad and triangle, the
+// SSAO noise, the SMAA lookup textures and the BRDF lookup table, and the geometry buffer.
+//
+// Until the frame passes exist a frame is the window cleared to black.
+//
+// Main thread only; the GL context must be current for `init`, the window hooks, `render` and
+// destruction (the RenderManager destroys the renderer before the window closes).
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace Engine {
 class Scene;
-}
+class Shader;
+class ShaderP;
+class Material;
+class Mesh;
+class Texture;
+class UniformBufferObject;
+} // namespace Engine
 
 namespace Engine::epriv {
 
 class RenderManager;
+class GBuffer;
+class FullscreenQuad;
+class FullscreenTriangle;
+
+/// Bits of the renderer's extension word, one per extension name asked of GLEW.
+enum class GLExtension : std::uint32_t {
+    EXT_texture_filter_anisotropic = 0,
+    ARB_texture_filter_anisotropic = 1,
+    EXT_draw_instanced = 2,
+    ARB_draw_instanced = 3,
+    EXT_separate_shader_objects = 4,
+    ARB_separate_shader_objects = 5,
+    EXT_explicit_attrib_location = 6,
+    ARB_explicit_attrib_location = 7,
+    EXT_geometry_shader4 = 8,
+    ARB_geometry_shader4 = 9,
+    EXT_compute_shader = 10,
+    ARB_compute_shader = 11,
+    EXT_tessellation_shader = 12,
+    ARB_tessellation_shader = 13,
+};
+inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
+/// The GL name of each extension bit, in bit order.
+[[nodiscard]] const std::array<const char*, GL_EXTENSION_COUNT>& glExtensionNames();
+/// Asks GLEW about every extension of `glExtensionNames` and returns the word of bits.
+[[nodiscard]] std::uint32_t queryGLExtensions();
+
+/// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
+enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
+
+/// Indices of the renderer's program list.
+enum class RendererProgram : std::uint32_t {
+    BulletPhysics = 0,
+    DeferredHUD,
+    DeferredGodsRays,
+    DeferredBlur,
+    DeferredBlurSSAO,
+    DeferredHDR,
+    DeferredSSAO,
+    DeferredDOF,
+    DeferredBloom,
+    DeferredFinal,
+    DeferredFXAA,
+    DeferredSkybox,
+    DeferredSkyboxFake,
+    CopyDepth,
+    DeferredLight,
+    DeferredLightOptimized,
+    DeferredLightGI,
+    CubemapConvolude,
+    CubemapPrefilterEnv,
+    BRDFPrecomputeCookTorrance,
+    GreyscaleFrag,
+    StencilPass,
+    DeferredSMAA1,
+    DeferredSMAA2,
+    DeferredSMAA3,
+    DeferredSMAA4,
+};
+inline constexpr std::uint32_t RENDERER_PROGRAM_COUNT = 26;
+inline constexpr std::uint32_t RENDERER_SHADER_COUNT = 38;
+
+/// The built-in meshes, in the order set-up creates them.
+enum class BuiltinMesh : std::uint32_t { Cube = 0, Icosphere, Cylinder, Cone, FontPlane, Plane };
+inline constexpr std::uint32_t BUILTIN_MESH_COUNT = 6;
 
 class Renderer final {
 public:
+    static constexpr unsigned BRDF_LUT_SIZE = 512;
+    static constexpr unsigned SSAO_NOISE_SIZE = 16;
+
+    /// Sets the defaults, reserves the text scratch and builds the overlay projection.
     Renderer(RenderManager& manager, unsigned width, unsigned height);
+    /// Releases what set-up created, in the engine's teardown order (see `teardown`).
     ~Renderer();
-    Renderer(const Renderer&) = delete;
+    Renderer(const Renderer&) = delete; // owns GL objects
     Renderer& operator=(const Renderer&) = delete;
+
+    /**
+     * @brief Set-up, once the window's context is current: extension flags, vertex array,
+     * camera buffer, the 38 stages and 28 programs (each printing its load line), built-in
+     * meshes and textures, screen quad and triangle, SSAO noise, depth state, SMAA textures, BRDF
+     * lookup table and the geometry buffer. A second call does nothing.
+     */
+    void init();
+    [[nodiscard]] bool initialized() const { return m_Initialized; }
+
+    /**
+     * @brief A context was created for the window (`first` on the window's first creation).
+     * First creation: face culling on, back faces culled. A re-creation (after set-up) re-applies
+     * the fixed depth, culling, clamp, alignment and clear state to the new context and replaces
+     * the geometry buffer by one of the new size.
+     */
+    void onContextCreated(unsigned width, unsigned height);
+
+    /// Releases set-up's objects in the engine's teardown order; idempotent.
+    void teardown();
 
     /// Renders `scene` (may be null) into the window rectangle (x, y, width, height).
     void render(Scene* scene, int x, int y, unsigned width, unsigned height);
+    /// Overlay projection and geometry buffer follow the new window size.
     void resize(unsigned width, unsigned height);
 
+    // Set-up products ------------------------------------------------------------------------
+    [[nodiscard]] std::uint32_t extensionFlags() const { return m_ExtensionFlags; }
+    [[nodiscard]] bool supports(GLExtension extension) const {
+        return (m_ExtensionFlags >> static_cast<std::uint32_t>(extension)) & 1u;
+    }
+    [[nodiscard]] bool supportsAnisotropicFiltering() const {
+        return supports(GLExtension::EXT_texture_filter_anisotropic) ||
+               supports(GLExtension::ARB_texture_filter_anisotropic);
+    }
+    /// GL_MAX_UNIFORM_BUFFER_BINDINGS as queried at set-up.
+    [[nodiscard]] int maxUniformBufferBindings() const { return m_MaxUniformBufferBindings; }
+    /// The renderer's own vertex array, bound at set-up.
+    [[nodiscard]] std::uint32_t vertexArray() const { return m_VertexArray; }
+    [[nodiscard]] UniformBufferObject* cameraBuffer() const { return m_CameraBuffer.get(); }
+    /// The camera block's std140 staging bytes (uploaded to the camera buffer).
+    [[nodiscard]] std::array<std::uint8_t, 432>& cameraBlockStaging() { return m_CameraStaging; }
+
+    /// "Deferred", the default program of every mesh instance; null before set-up.
+    [[nodiscard]] ShaderP* deferredProgram() const { return m_Deferred.get(); }
+    /// "Forward"; null before set-up.
+    [[nodiscard]] ShaderP* forwardProgram() const { return m_Forward.get(); }
+    /// An entry of the program list; null before set-up.
+    [[nodiscard]] ShaderP* program(RendererProgram which) const;
+    [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
+    [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
+
+    [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const;
+    [[nodiscard]] Texture* whiteTexture() const { return m_WhiteTexture.get(); }
+    [[nodiscard]] Texture* blackTexture() const { return m_BlackTexture.get(); }
+    /// The BRDF lookup texture (registered with, and owned by, the resource manager).
+    [[nodiscard]] Texture* brdfLookupTexture() const { return m_BRDFLookupTexture; }
+    [[nodiscard]] std::uint32_t smaaAreaTexture() const { return m_SMAAAreaTexture; }
+    [[nodiscard]] std::uint32_t smaaSearchTexture() const { return m_SMAASearchTexture; }
+    [[nodiscard]] std::uint32_t ssaoNoiseTexture() const { return m_SSAONoiseTexture; }
+    /// The SSAO noise as uploaded: 16 x 16 texels of (x, y, 0), row by row.
+    [[nodiscard]] const std::vector<glm::vec3>& ssaoNoise() const { return m_SSAONoise; }
+    [[nodiscard]] GBuffer* gbuffer() const { return m_GBuffer.get(); }
+    [[nodiscard]] FullscreenQuad* screenQuad() const { return m_ScreenQuad.get(); }
+    [[nodiscard]] FullscreenTriangle* screenTriangle() const { return m_ScreenTriangle.get(); }
+    [[nodiscard]] const glm::mat4& overlayProjection() const { return m_OverlayProjection; }
+    [[nodiscard]] const glm::mat4& identityMatrix() const { return m_IdentityMatrix; }
+
+    /**
+     * @brief Renders the split-sum BRDF table (scale and bias per (NdotV, roughness)) into the
+     * lookup texture with "BRDF_Precompute_CookTorrance". Called once by set-up.
+     */
+    void generateBRDFLookupTable();
+
+    /**
+     * @brief The full-screen draw of every full-screen pass, with the current program: "Model" =
+     * identity, "VP" = orthographic over (-w/2, w/2, -h/2, h/2), "screenSizeDivideBy2" = (w/2,
+     * h/2) where the program has them; viewport (0, 0, w, h); then the screen triangle.
+     */
+    void renderFullscreenTriangle(unsigned w, unsigned h);
+
+    // Settings (plain values; a change takes effect at the next frame) ---------------------------
+    bool fogEnabled = false;
+    float fogNullDistance = 5.0f;
+    float fogBlendDistance = 65.0f;
+    std::array<float, 4> fogColor{1.0f, 1.0f, 1.0f, 0.95f};
+    float smaaThreshold = 0.05f;
+    int smaaMaxSearchSteps = 32;
+    int smaaMaxSearchStepsDiagonal = 16;
+    int smaaCornerRounding = 25;
+    float smaaLocalContrastAdaptationFactor = 2.0f;
+    float smaaDepthThreshold = 0.005f;
+    bool smaaPredication = false;
+    float smaaPredicationThreshold = 0.01f;
+    float smaaPredicationScale = 2.0f;
+    float smaaPredicationStrength = 0.4f;
+    int smaaAreaTexMaxDistance = 16;
+    int smaaAreaTexMaxDistanceDiagonal = 20;
+    glm::vec2 smaaAreaTexPixelSize{1.0f / 160.0f, 1.0f / 560.0f};
+    float smaaAreaTexSubtexSize = 1.0f / 7.0f;
+    bool lightingEnabled = true;
+    float iblDiffuseFactor = 1.0f;
+    float iblSpecularFactor = 1.0f;
+    float iblGlobalFactor = 1.0f;
+    float iblFactorsPacked = 0.99999994f;
+    float gamma = 2.2f;
+    std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
+    AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
+    bool drawPhysicsDebug = false;
+
+    /// The material bound last through Material::bind and not unbound since.
+    Material* currentMaterial = nullptr;
+
+    /// Text draw scratch, reserved at construction.
+    std::vector<glm::vec3> textPoints;
+    std::vector<glm::vec2> textUVs;
+    std::vector<std::uint16_t> textIndices;
+
 private:
+    void createShadersAndPrograms();
+    void createBuiltinMeshes();
+    void createBuiltinTextures();
+    void createSSAONoise();
+    void createSMAATextures();
+
     RenderManager& manager;
     unsigned width;
     unsigned height;
+    bool m_Initialized = false;
+
+    std::uint32_t m_ExtensionFlags = 0;
+    int m_MaxUniformBufferBindings = 0;
+    std::uint32_t m_VertexArray = 0;
+    std::unique_ptr<UniformBufferObject> m_CameraBuffer;
+    std::array<std::uint8_t, 432> m_CameraStaging{};
+
+    std::vector<Shader> m_Shaders;
+    std::unique_ptr<ShaderP> m_Deferred;
+    std::unique_ptr<ShaderP> m_Forward;
+    std::vector<std::unique_ptr<ShaderP>> m_Programs;
+
+    std::array<std::unique_ptr<Mesh>, BUILTIN_MESH_COUNT> m_Meshes;
+    std::unique_ptr<Texture> m_WhiteTexture;
+    std::unique_ptr<Texture> m_BlackTexture;
+    Texture* m_BRDFLookupTexture = nullptr;
+    // Owns the lookup texture only when no resource manager exists to take it.
+    std::unique_ptr<Texture> m_UnregisteredBRDFTexture;
+
+    std::unique_ptr<FullscreenQuad> m_ScreenQuad;
+    std::unique_ptr<FullscreenTriangle> m_ScreenTriangle;
+    std::unique_ptr<GBuffer> m_GBuffer;
+
+    std::vector<glm::vec3> m_SSAONoise;
+    std::uint32_t m_SSAONoiseTexture = 0;
+    std::uint32_t m_SMAAAreaTexture = 0;
+    std::uint32_t m_SMAASearchTexture = 0;
+
+    glm::mat4 m_OverlayProjection{1.0f};
+    glm::mat4 m_IdentityMatrix{1.0f};
 };
 
 } // namespace Engine::epriv

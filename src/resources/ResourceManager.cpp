@@ -5,6 +5,7 @@
 #include "core/EventManager.h"
 #include "ecs/Scene.h"
 #include "resources/EngineResource.h"
+#include "resources/Material.h"
 #include "resources/Texture.h"
 
 #include <iostream>
@@ -29,6 +30,17 @@ ResourceManager::~ResourceManager() {
 Handle ResourceManager::addTexture(Texture* texture) { return addResource(texture, ResourceType::Texture); }
 
 Texture* ResourceManager::getTexture(const std::string& name) const { return findByName<Texture>(name); }
+
+Handle ResourceManager::addMaterial(const std::string& name, const std::string& diffuse, const std::string& normal,
+                                    const std::string& glow, const std::string& specular) {
+    auto* material = new Material(name, diffuse, normal, glow, specular);
+    const Handle handle = addResource(material, ResourceType::Material);
+    if (handle.null()) {
+        std::cout << "(Material) : " << name << " could not be registered: the resource table is full." << std::endl;
+        delete material;
+    }
+    return handle;
+}
 
 EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible) {
     window = std::make_unique<EngineWindow>(title, visible);

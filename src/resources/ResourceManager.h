@@ -14,6 +14,7 @@ namespace Engine {
 class EngineWindow;
 class Scene;
 class Texture;
+class Material;
 
 class ResourceManager final {
 public:
@@ -47,6 +48,10 @@ public:
     /// The first registered texture, in slot order, whose name equals `name` exactly; null when
     /// none does. Textures made from a file are named after the file.
     [[nodiscard]] Texture* getTexture(const std::string& name) const;
+    /// Builds a material from up to four texture files (empty names leave the slot empty) and
+    /// registers it under type 3; the table owns it from then on.
+    Handle addMaterial(const std::string& name, const std::string& diffuse, const std::string& normal = "",
+                       const std::string& glow = "", const std::string& specular = "");
     /// Loads the meshes of a model file asynchronously (see MeshRequest): registers them now and
     /// returns their handles in creation order, empty when nothing could be loaded. The meshes
     /// are filled on a worker and uploaded by ThreadManager::processCompletedJobs / waitForAll.

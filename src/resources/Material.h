@@ -1,0 +1,165 @@
+#pragma once
+// Material: a named set of up to ten texture slots plus the physically based shading values of a
+// surface. Binding a material puts its textures on fixed texture units and its values, with flags
+// telling which slots hold a usable texture, into the current shader program's uniforms. Every
+// material also owns one entry of `Material::materialList`, the array the lighting passes receive
+// as "materials" and index with the material id written into the geometry buffer.
+//
+// Textures are shared between materials (looked up by file name in the resource manager) and
+// counted: a material's load raises the use count of each of its textures and loads those not
+// loaded; its unload lowers them and unloads a texture nobody uses any more.
+//
+// Main thread only; the GL context must be current when a material is created, loaded, unloaded
+// or bound.
+
+#include "resources/EngineResource.h"
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class Texture;
+
+/// The ten texture slots of a material.
+enum class MaterialComponentType : std::uint32_t {
+    Diffuse = 0,
+    Normal = 1,
+    Glow = 2,
+    Specular = 3,
+    AO = 4,
+    Metalness = 5,
+    Smoothness = 6,
+    Reflection = 7,
+    Refraction = 8,
+    Heightmap = 9,
+};
+inline constexpr std::uint32_t MATERIAL_COMPONENT_COUNT = 10;
+
+/// The sampler uniform of a slot ("DiffuseTexture", ...).
+[[nodiscard]] const char* materialSamplerName(MaterialComponentType slot);
+/// The texture units a slot binds, in order: one unit, or two for reflection (7, 8) and
+/// refraction (9, 10).
+[[nodiscard]] std::vector<std::uint32_t> materialTextureUnits(MaterialComponentType slot);
+
+/// One occupied slot: a texture (owned by the resource manager) and the slot it fills.
+class MaterialComponent {
+public:
+    MaterialComponent(Texture* texture, MaterialComponentType slot);
+    virtual ~MaterialComponent() = default;
+    MaterialComponent(const MaterialComponent&) = delete; // owned by one material
+    MaterialComponent& operator=(const MaterialComponent&) = delete;
+
+    /**
+     * @brief Binds the texture to each unit of the slot (through the render manager's cache) and
+     * sets the slot's sampler uniform, when the current program has it, to the unit. Two-unit
+     * slots bind both units and leave the sampler naming the second.
+     * @param data the material's data vector; left unchanged.
+     */
+    virtual void bind(glm::vec4& data);
+    /// Does nothing.
+    virtual void unbind() {}
+
+    [[nodiscard]] Texture* texture() const { return m_Texture; }
+    [[nodiscard]] MaterialComponentType type() const { return m_Slot; }
+
+private:
+    Texture* m_Texture;
+    MaterialComponentType m_Slot;
+};
+
+class Material final : public BindableResource {
+public:
+    /// Lowest and highest value of smoothness, ambient occlusion and metalness.
+    static constexpr float MIN_FACTOR = 0.001f;
+    static constexpr float MAX_FACTOR = 0.999f;
+
+    /**
+     * @brief One entry per material ever created, in creation order, never shrinking:
+     * (packed F0, smoothness, specular model, diffuse model). The lighting shaders address at
+     * most 255 entries.
+     * @note Main thread only.
+     */
+    static inline std::vector<glm::vec4> materialList;
+
+    /**
+     * @brief Builds and loads a material from up to four texture files. Each non-empty name
+     * takes the registered texture of that name or makes (and registers) one from the file: the
+     * diffuse one mipmapped as GL_SRGB8_ALPHA8, the others without mipmaps as GL_RGBA8. Empty
+     * names leave their slot empty.
+     */
+    Material(const std::string& name, const std::string& diffuse, const std::string& normal = "",
+             const std::string& glow = "", const std::string& specular = "");
+    /// Deletes the slot components (not their textures); prints nothing.
+    ~Material() override;
+
+    /// Raises each texture's use count, loads textures not loaded, prints "(Material) : <name> -
+    /// loaded.". Nothing when already loaded.
+    void load() override;
+    /// Only when loaded and the material's own use count is 0: lowers each texture's use count,
+    /// unloads textures that reach 0, prints "(Material) : <name> - unloaded.".
+    void unload() override;
+    /// Makes this the renderer's current material and runs the bind functor, unless it already
+    /// is current (then nothing happens).
+    void bind() override;
+    /// Runs the current material's unbind functor and clears the current material.
+    void unbind() override;
+
+    /**
+     * @brief Fills an empty slot with `texture` (null is ignored; an occupied slot keeps its
+     * component). The texture is bound, and given the context's largest anisotropy when the
+     * renderer found anisotropic filtering.
+     */
+    void addMaterialComponent(Texture* texture, MaterialComponentType slot);
+    /// The component of a slot, or null.
+    [[nodiscard]] MaterialComponent* getComponent(MaterialComponentType slot) const;
+
+    /// Clamped to [0.001, 0.999]; each rewrites the material's materialList entry.
+    void setSmoothness(float value);
+    void setAO(float value);
+    void setMetalness(float value);
+    void setShadeless(bool value);
+    void setF0(float r, float g, float b);
+    void setGlow(float value);
+    void setSpecularModel(std::uint32_t model);
+    void setDiffuseModel(std::uint32_t model);
+
+    [[nodiscard]] float smoothness() const;
+    [[nodiscard]] float ao() const;
+    [[nodiscard]] float metalness() const;
+    [[nodiscard]] bool shadeless() const;
+    [[nodiscard]] const glm::vec3& F0() const;
+    [[nodiscard]] float glow() const;
+    [[nodiscard]] std::uint32_t specularModel() const;
+    [[nodiscard]] std::uint32_t diffuseModel() const;
+    /// Index of this material's materialList entry.
+    [[nodiscard]] std::uint32_t id() const;
+
+    /// (R x 65536 + G x 256 + B) / 16777216 with each channel truncated to 8 bits of c x 255.
+    [[nodiscard]] static float packF0(const glm::vec3& f0);
+
+private:
+    void writeListEntry();
+
+    struct impl;
+    std::unique_ptr<impl> m_i;
+};
+
+/// Sets the slot flags, binds every usable component and uploads the material's uniforms.
+struct DefaultMaterialBindFunctor {
+    Material* material;
+    void operator()() const;
+};
+/// Does nothing.
+struct DefaultMaterialUnbindFunctor {
+    Material* material;
+    void operator()() const {}
+};
+
+} // namespace Engine

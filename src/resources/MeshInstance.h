@@ -1,0 +1,132 @@
+#pragma once
+// MeshInstance: one drawable piece of an entity: a mesh, a material and a shader program, placed
+// relative to the entity's body by a local position, orientation and scale, with a colour, a
+// god-rays colour and a queue of skeletal animations. Binding an instance uploads its per-object
+// uniforms to the current program: the final model matrix, the normal matrix, the colours and,
+// while animations are queued, the bone matrices.
+//
+// Instances belong to the ComponentModel that made them; they are not registered with the
+// resource manager and print no load lines. Main thread only (the culling flag is written by the
+// model system's workers while the main thread waits).
+
+#include "ecs/Entity.h"
+#include "resources/EngineResource.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class Mesh;
+class Material;
+class ShaderP;
+
+/// One queued skeletal animation of an instance.
+struct MeshInstanceAnimation {
+    std::uint32_t loopsDone = 0;
+    /// 0 repeats forever.
+    std::uint32_t loopsWanted = 0;
+    float currentTime = 0.0f;
+    float endTime = 0.0f;
+    /// A key of the mesh skeleton's animations.
+    std::string animationName;
+    /// The mesh the animation belongs to.
+    Mesh* mesh = nullptr;
+};
+
+class MeshInstance final : public BindableResource {
+public:
+    /**
+     * @brief An instance of `mesh` with `material` for the entity `owner`, drawn with `program`,
+     * or with the renderer's "Deferred" program when `program` is null.
+     */
+    MeshInstance(const Entity& owner, Mesh* mesh, Material* material, ShaderP* program = nullptr);
+    /// Deletes the queued animations and clears the owner.
+    ~MeshInstance() override;
+
+    /// Local model matrix = translate(position) x rotation(orientation) x scale(scale).
+    void updateModelMatrix();
+
+    void setPosition(const glm::vec3& p) {
+        position = p;
+        updateModelMatrix();
+    }
+    void setOrientation(const glm::quat& q) {
+        orientation = q;
+        updateModelMatrix();
+    }
+    void setScale(const glm::vec3& s) {
+        scale = s;
+        updateModelMatrix();
+    }
+
+    /**
+     * @brief Uploads the per-object uniforms, where the current program has them: "Object_Color",
+     * "Gods_Rays_Color", "AnimationPlaying" (advancing the queued animations by `dt` seconds,
+     * uploading "gBones[0]" and dropping finished limited ones), "Model" = body matrix x local
+     * matrix and "NormalMatrix". The default bind functor calls it with the previous frame's
+     * duration.
+     */
+    void bindUniforms(double dt);
+
+    /// Queues an animation of `mesh` (this instance's mesh when null).
+    void queueAnimation(const std::string& name, float endTime, std::uint32_t loops = 0, Mesh* mesh = nullptr);
+    [[nodiscard]] const std::vector<std::unique_ptr<MeshInstanceAnimation>>& animationQueue() const {
+        return m_AnimationQueue;
+    }
+
+    [[nodiscard]] const Entity& owner() const { return m_Owner; }
+    [[nodiscard]] Mesh* mesh() const { return m_Mesh; }
+    [[nodiscard]] Material* material() const { return m_Material; }
+    [[nodiscard]] ShaderP* shaderProgram() const { return m_ShaderProgram; }
+    void setShaderProgram(ShaderP* program) { m_ShaderProgram = program; }
+    [[nodiscard]] const glm::mat4& modelMatrix() const { return m_ModelMatrix; }
+
+    /// Render stage (0: the geometry pass); set by ComponentModel.
+    std::uint32_t renderStage = 0;
+    glm::vec3 position{0.0f};
+    glm::vec3 scale{1.0f};
+    glm::vec3 godsRaysColor{0.0f};
+    glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z: the identity
+    glm::vec4 color{1.0f};
+    /// Set each frame by visibility culling; the geometry pass draws only instances that passed.
+    bool passedRenderCheck = false;
+    /// Cleared by the game to hide the instance.
+    bool visible = true;
+
+private:
+    std::vector<std::unique_ptr<MeshInstanceAnimation>> m_AnimationQueue;
+    Entity m_Owner;
+    ShaderP* m_ShaderProgram;
+    Mesh* m_Mesh;
+    Material* m_Material;
+    glm::mat4 m_ModelMatrix{1.0f};
+};
+
+/// Binds an instance: its uniforms with the duration of the previous frame.
+struct DefaultMeshInstanceBindFunctor {
+    MeshInstance* instance;
+    void operator()() const;
+};
+/// Does nothing.
+struct DefaultMeshInstanceUnbindFunctor {
+    MeshInstance* instance;
+    void operator()() const {}
+};
+
+namespace epriv {
+/// The inverse transpose of the upper-left 3x3 of `model` (cofactors over the determinant).
+[[nodiscard]] glm::mat3 normalMatrixOf(const glm::mat4& model);
+/// The previous frame's duration in seconds (0 without an engine).
+[[nodiscard]] double previousFrameSeconds();
+} // namespace epriv
+
+} // namespace Engine
