@@ -12,12 +12,14 @@
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "resources/Material.h"
 #include "resources/Mesh.h"
 #include "resources/MeshInstance.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 #include "support/CaptureStdout.h"
 
+#include <SFML/Graphics/Image.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -265,6 +267,25 @@ TEST_F(RendererTest, BuiltinMeshesHaveTheirShapes) {
     }
     EXPECT_EQ(renderer().builtinMesh(BuiltinMesh::Plane)->name(), "Plane");
     EXPECT_EQ(renderer().builtinMesh(BuiltinMesh::FontPlane)->name(), "FontPlane");
+}
+
+TEST_F(RendererTest, MaterialTexturesGetTheLargestAnisotropyWhenSupported) {
+    const std::string file = ::testing::TempDir() + "quorvo_renderer_anisotropy.png";
+    sf::Image image;
+    image.create(8, 8, sf::Color(10, 20, 30));
+    ASSERT_TRUE(image.saveToFile(file));
+    Engine::test::CaptureStdout quiet;
+    const Engine::Handle handle = resources->addMaterial("Anisotropic", file);
+    Engine::Material* material = resources->get<Engine::Material>(handle);
+    ASSERT_NE(material, nullptr);
+    const Engine::Texture* texture = material->getComponent(Engine::MaterialComponentType::Diffuse)->texture();
+    GLfloat largest = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    GLfloat applied = 0.0f;
+    glBindTexture(GL_TEXTURE_2D, texture->address());
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &applied);
+    EXPECT_EQ(applied, renderer().supportsAnisotropicFiltering() ? largest : 1.0f);
+    EXPECT_GT(largest, 1.0f); // llvmpipe filters anisotropically
 }
 
 TEST_F(RendererTest, MeshInstancesDefaultToTheDeferredProgram) {
