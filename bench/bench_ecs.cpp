@@ -19,6 +19,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <ctime>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -208,6 +211,15 @@ void BM_IteratePlainVector(benchmark::State& state) {
 BENCHMARK(BM_IteratePlainVector)->Unit(benchmark::kMicrosecond);
 
 // The chunked parallel refresh of 100k body-like components; the argument is the worker count.
+// Besides the wall time, `critical_path_us` reports the thread CPU time of the slowest chunk plus
+// the main thread's own CPU time per update: the wall time the update takes on idle cores, which
+// a machine shared with other work cannot show directly.
+double threadCpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 void BM_ParallelBodyUpdate(benchmark::State& state) {
     World world;
     auto& ecs = world.ecs();
@@ -217,7 +229,24 @@ void BM_ParallelBodyUpdate(benchmark::State& state) {
     }
     epriv::ThreadManager pool(static_cast<unsigned>(state.range(0)));
     auto bodies = ecs.componentPool<BodyLike>().dense();
-    for (auto _ : state) epriv::updateInParallel(pool, bodies, refreshBodies);
+    std::array<std::atomic<double>, 16> chunkCpu{};
+    std::atomic<unsigned> nextSlot{0};
+    auto timedChunk = [&](const std::vector<std::uint32_t>& indices, std::span<BodyLike> b) {
+        const double start = threadCpuMicroseconds();
+        refreshBodies(indices, b);
+        chunkCpu[nextSlot++ % chunkCpu.size()] = threadCpuMicroseconds() - start;
+    };
+    double criticalPath = 0.0;
+    for (auto _ : state) {
+        nextSlot = 0;
+        const double mainStart = threadCpuMicroseconds();
+        epriv::updateInParallel(pool, bodies, timedChunk);
+        const double mainCpu = threadCpuMicroseconds() - mainStart;
+        double slowest = 0.0;
+        for (unsigned k = 0; k < nextSlot; ++k) slowest = std::max(slowest, chunkCpu[k].load());
+        criticalPath += slowest + mainCpu;
+    }
+    state.counters["critical_path_us"] = benchmark::Counter(criticalPath, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bodies.size()));
 }
 BENCHMARK(BM_ParallelBodyUpdate)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();

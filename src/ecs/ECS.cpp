@@ -49,7 +49,7 @@ template <class TEntity> bool ECS<TEntity>::destroyEntity(const TEntity& entity)
 template <class TEntity> void ECS<TEntity>::preUpdate(Scene& scene, const double&) {
     if (m_JustAddedEntities.empty()) return;
     // Taken out first: an entity created by a notification joins the next frame's list.
-    std::vector<TEntity> added;
+    std::vector<TEntity, PoolAllocator<TEntity>> added;
     added.swap(m_JustAddedEntities);
     for (auto& system : m_Systems) {
         if (!system) continue;

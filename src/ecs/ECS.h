@@ -11,9 +11,11 @@
 #include "ecs/ECSComponentPool.h"
 #include "ecs/ECSSystem.h"
 #include "ecs/Entity.h"
+#include "ecs/PoolAllocator.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -111,9 +113,9 @@ public:
     /// Removes the components of the entities scheduled for destruction and frees their slots.
     void postUpdate();
 
-    [[nodiscard]] const std::vector<TEntity>& entityPool() const { return m_EntityPool; }
+    [[nodiscard]] std::span<const TEntity> entityPool() const { return m_EntityPool; }
     [[nodiscard]] const std::vector<std::uint32_t>& freelist() const { return m_Freelist; }
-    [[nodiscard]] const std::vector<TEntity>& justAddedEntities() const { return m_JustAddedEntities; }
+    [[nodiscard]] std::span<const TEntity> justAddedEntities() const { return m_JustAddedEntities; }
     [[nodiscard]] const std::vector<std::uint32_t>& destroyedEntities() const { return m_DestroyedEntities; }
     [[nodiscard]] std::size_t componentPoolCount() const { return m_ComponentPools.size(); }
     [[nodiscard]] SparseSet<TEntity>* componentPoolAt(std::size_t id) const {
@@ -133,15 +135,16 @@ private:
         return static_cast<ECSComponentPool<TEntity, T>*>(m_ComponentPools[id].get());
     }
 
-    std::vector<TEntity> m_EntityPool;
+    // The per-entity lists use the pool allocator: with a million entities they are megabytes.
+    std::vector<TEntity, PoolAllocator<TEntity>> m_EntityPool;
     std::vector<std::uint32_t> m_Freelist;
-    std::vector<TEntity> m_JustAddedEntities;
+    std::vector<TEntity, PoolAllocator<TEntity>> m_JustAddedEntities;
     std::vector<std::uint32_t> m_DestroyedEntities;
     std::vector<std::unique_ptr<SparseSet<TEntity>>> m_ComponentPools;
     std::vector<std::unique_ptr<ECSSystem<TEntity>>> m_Systems;
     /// Per slot: free, alive, or scheduled for destruction. Guards the free list against a
     /// slot being freed twice.
-    std::vector<SlotState> m_SlotState;
+    std::vector<SlotState, PoolAllocator<SlotState>> m_SlotState;
 };
 
 extern template class ECS<Entity>;

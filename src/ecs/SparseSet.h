@@ -10,6 +10,8 @@
 // - `sparse` only grows;
 // - when `dense` is not empty, maxLast is the index (ID - 1) of the owner of dense's last element.
 
+#include "ecs/PoolAllocator.h"
+
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -34,11 +36,11 @@ public:
     /// Index (ID - 1) of the owner of the last component in `dense`; 0 when empty.
     [[nodiscard]] std::uint32_t maxLast() const { return m_MaxLast; }
     /// Per entity index, 0 or the 1-based position of its component in `dense`.
-    [[nodiscard]] const std::vector<std::uint32_t>& sparse() const { return m_Sparse; }
+    [[nodiscard]] std::span<const std::uint32_t> sparse() const { return m_Sparse; }
 
 protected:
     std::uint32_t m_MaxLast = 0;
-    std::vector<std::uint32_t> m_Sparse;
+    std::vector<std::uint32_t, PoolAllocator<std::uint32_t>> m_Sparse;
 };
 
 /// The storage of one component type T. T's constructor takes the owner entity first, and T
@@ -93,7 +95,7 @@ public:
     }
 
 protected:
-    std::vector<T> m_Dense;
+    std::vector<T, PoolAllocator<T>> m_Dense;
 };
 
 } // namespace Engine::epriv

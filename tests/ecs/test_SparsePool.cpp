@@ -69,7 +69,7 @@ TEST(SparsePool, RemovalMovesTheLastComponentIntoTheHole) {
         for (std::uint32_t id = 1; id <= 3; ++id) ASSERT_NE(pool.addComponent(Entity(id, 1), int(id) * 10), nullptr);
         for (std::size_t k = 0; k < c.remove.size(); ++k) EXPECT_EQ(pool.removeComponent(c.remove[k]), c.removed[k]);
         EXPECT_EQ(denseOwners(pool), c.dense);
-        EXPECT_EQ(pool.sparse(), c.sparse);
+        EXPECT_EQ(std::vector<std::uint32_t>(pool.sparse().begin(), pool.sparse().end()), c.sparse);
         EXPECT_EQ(pool.maxLast(), c.maxLast);
         for (const Tagged& t : pool.dense()) EXPECT_EQ(t.value, int(t.owner().ID) * 10);
     }
