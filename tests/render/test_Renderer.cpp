@@ -5,6 +5,7 @@
 
 #include "RenderFixture.h"
 
+#include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "render/GBuffer.h"
 #include "render/Renderer.h"
@@ -357,6 +358,31 @@ TEST_F(RendererTeardownTest, ResizeFollowsTheWindowAndTeardownReleasesEverything
     EXPECT_FALSE(glIsTexture(search));
     EXPECT_FALSE(glIsTexture(white));
     EXPECT_FALSE(glIsProgram(deferred));
+}
+
+} // namespace
+
+namespace {
+
+// Below GLSL 140 the camera members are plain uniforms of each program: no buffer is made.
+TEST(RendererOldGLSL, NoCameraBufferBelowVersion140) {
+    ASSERT_TRUE(Engine::test::ensureGLContext());
+    const int saved = Engine::epriv::glslVersion;
+    Engine::epriv::glslVersion = 130;
+    {
+        Engine::epriv::EventManager events;
+        Engine::ResourceManager resources;
+        Engine::epriv::RenderManager manager(64, 64);
+        manager.onContextCreated(64, 64);
+        Engine::test::CaptureStdout quiet;
+        manager.renderer().init();
+        EXPECT_EQ(manager.renderer().cameraBuffer(), nullptr);
+        EXPECT_EQ(Engine::UniformBufferObject::UBO_CAMERA, nullptr);
+        EXPECT_EQ(manager.renderer().programs().size(), 26u);
+        manager.renderer().teardown();
+    }
+    Engine::epriv::glslVersion = saved;
+    while (glGetError() != GL_NO_ERROR) {}
 }
 
 } // namespace
