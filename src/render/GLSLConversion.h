@@ -5,8 +5,9 @@
 // nibble packing, alpha-over blending, the camera uniforms, logarithmic depth, position
 // reconstruction from the depth buffer).
 //
-// Pure text processing: no GL, no engine state. The caller passes the stage, the engine's GLSL
-// version number and the extension flags of the context.
+// Pure text processing: no GL, no engine state. The helper texts are the shader library's
+// (render/shaders/InjectedHelpers.cpp, also pure text). The caller passes the stage, the
+// engine's GLSL version number and the extension flags of the context.
 
 #include <cstdint>
 #include <string>
