@@ -46,7 +46,15 @@ ComponentModel::ComponentModel(const Entity& owner, Engine::Handle mesh, Engine:
     addMeshInstance(resolveUnchecked<Engine::Mesh>(mesh), resolveUnchecked<Engine::Material>(material));
 }
 
-ComponentModel::~ComponentModel() { meshInstances.clear(); }
+ComponentModel::~ComponentModel() {
+    // A model destroyed with its entity leaves its scene's graphs, which would otherwise keep
+    // pointers to deleted instances. While the scene itself is being destroyed it is no longer
+    // found, and its graphs are already gone.
+    if (!meshInstances.empty())
+        if (Engine::Scene* scene = sceneOf(owner()))
+            for (const auto& instance : meshInstances) scene->removeFromRenderGraphs(instance.get());
+    meshInstances.clear();
+}
 
 ComponentModel::ComponentModel(ComponentModel&&) noexcept = default;
 ComponentModel& ComponentModel::operator=(ComponentModel&&) noexcept = default;

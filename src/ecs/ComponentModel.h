@@ -35,7 +35,8 @@ public:
     ComponentModel(const Entity& owner, Engine::Handle mesh, Engine::Handle material);
     /// A model without instances.
     explicit ComponentModel(const Entity& owner);
-    /// Deletes every instance. The scene deletes its render graphs before its components.
+    /// Takes every instance out of the owner's scene's render graphs (when that scene still
+    /// exists) and deletes it.
     ~ComponentModel() override;
     ComponentModel(const ComponentModel&) = delete; // owns its instances
     ComponentModel& operator=(const ComponentModel&) = delete;

@@ -23,4 +23,10 @@ void addToRenderGraph(RenderGraph& graph, ShaderP* program, Material* material, 
         meshNode.instances.push_back(instance);
 }
 
+void removeFromRenderGraph(RenderGraph& graph, const MeshInstance* instance) {
+    for (auto& shaderNode : graph)
+        for (auto& materialNode : shaderNode->materialNodes)
+            for (auto& meshNode : materialNode->meshNodes) std::erase(meshNode->instances, instance);
+}
+
 } // namespace Engine::epriv

@@ -36,5 +36,8 @@ using RenderGraph = std::vector<std::unique_ptr<RenderGraphShaderNode>>;
 /// Enters `instance` under (program, material, mesh), creating the missing nodes; an instance
 /// already present under that mesh is not entered twice.
 void addToRenderGraph(RenderGraph& graph, ShaderP* program, Material* material, Mesh* mesh, MeshInstance* instance);
+/// Takes `instance` out of every mesh node of `graph` (the nodes stay), so that a deleted
+/// instance is never drawn.
+void removeFromRenderGraph(RenderGraph& graph, const MeshInstance* instance);
 
 } // namespace Engine::epriv

@@ -105,4 +105,8 @@ void Scene::addToRenderGraph(unsigned stage, ShaderP* program, Material* materia
     epriv::addToRenderGraph(m_i->renderGraphs[stage], program, material, mesh, instance);
 }
 
+void Scene::removeFromRenderGraphs(const MeshInstance* instance) {
+    for (auto& graph : m_i->renderGraphs) epriv::removeFromRenderGraph(graph, instance);
+}
+
 } // namespace Engine

@@ -85,6 +85,8 @@ public:
     [[nodiscard]] const epriv::RenderGraph& renderGraph(unsigned stage) const;
     /// Enters a mesh instance into the graph of `stage`; a stage beyond 3 is ignored.
     void addToRenderGraph(unsigned stage, ShaderP* program, Material* material, Mesh* mesh, MeshInstance* instance);
+    /// Takes a mesh instance out of the graphs of every stage (a model being destroyed).
+    void removeFromRenderGraphs(const MeshInstance* instance);
 
 private:
     struct impl;

@@ -158,6 +158,23 @@ TEST_F(ComponentModelTest, InstancesEnterStageZeroOfTheRenderGraphOnce) {
     for (unsigned stage = 1; stage < Engine::Scene::RENDER_STAGE_COUNT; ++stage) EXPECT_TRUE(scene->renderGraph(stage).empty());
 }
 
+TEST_F(ComponentModelTest, DestroyedModelLeavesTheRenderGraph) {
+    const Entity kept = makeObject(radius2.get(), glm::vec3(0.0f));
+    const Entity gone = makeObject(radius2.get(), glm::vec3(1.0f));
+    model(gone).addMeshInstance(radius10.get(), nullptr);
+    const MeshInstance* keptInstance = model(kept).getMeshInstance(0);
+    ASSERT_TRUE(Engine::destroyEntity(gone));
+    scene->updateFrame(0.016); // removal happens at the end of the frame
+
+    std::vector<const MeshInstance*> remaining;
+    for (const auto& shaderNode : scene->renderGraph(0))
+        for (const auto& materialNode : shaderNode->materialNodes)
+            for (const auto& meshNode : materialNode->meshNodes)
+                remaining.insert(remaining.end(), meshNode->instances.begin(), meshNode->instances.end());
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_EQ(remaining[0], keptInstance);
+}
+
 TEST_F(ComponentModelTest, HandlesResolveToTheirObjects) {
     auto* mesh = new Mesh("Handled", 2.0f, 2.0f);
     const Engine::Handle meshHandle = resources->addResource(mesh, Engine::ResourceType::Mesh);
