@@ -56,7 +56,7 @@ TEST(ShaderLibrary, AssembledSourcesStartWithAnEmptyLineAndCarryNoVersion) {
     }
 }
 
-TEST(ShaderLibrary, SourcesUseTheDesignedInterfaceNames) {
+TEST(ShaderLibrary, SourcesDeclareTheirInterfaceNames) {
     struct Case {
         BuiltinShader id;
         std::vector<std::string> names;

@@ -294,7 +294,7 @@ void main(){
         EXPECT_NEAR(texel(out, 6, i, 2)[1], (d - y * 16.0f) / 255.0f, 1e-5f);
         EXPECT_NEAR(texel(out, 6, i, 2)[2], u[0] * 2.0f - 1.0f, 1e-5f);
     }
-    // The designed spot values.
+    // Known spot values.
     EXPECT_NEAR(texel(out, 6, 0, 0)[0], 75.625f, 1e-5f);
     EXPECT_NEAR(texel(out, 6, 0, 0)[1], 0.5f, 1e-5f);
     EXPECT_NEAR(texel(out, 6, 0, 0)[2], 0.25f, 1e-5f);

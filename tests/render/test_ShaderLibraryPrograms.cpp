@@ -1,7 +1,7 @@
 // The built-in library loaded the way the renderer loads it: 38 Shader stages made from the
 // assembled texts, shared between the 28 programs, each program converted, compiled and linked
 // by ShaderP. Checks the console lines, that stages shared by several programs survive a second
-// conversion, and the designed uniform names through the programs' uniform caches.
+// conversion, and the uniform names the passes set through the programs' uniform caches.
 
 #include "RenderFixture.h"
 
@@ -26,7 +26,7 @@ namespace shaders = Engine::epriv::shaders;
 namespace {
 
 // Uniforms every program is known to read (the ones its passes set by name).
-const std::map<std::string, std::vector<std::string>> kDesignedUniforms = {
+const std::map<std::string, std::vector<std::string>> kPassUniforms = {
     {"Deferred",
      {"Model",
       "NormalMatrix",
@@ -107,7 +107,7 @@ class ShaderLibraryPrograms : public Engine::test::RenderTest {};
 
 } // namespace
 
-TEST_F(ShaderLibraryPrograms, EveryBuiltinProgramLoadsWithTheDesignedUniforms) {
+TEST_F(ShaderLibraryPrograms, EveryBuiltinProgramLoadsWithThePassUniforms) {
     Engine::UniformBufferObject camera("Camera", Engine::UniformBufferObject::CAMERA_BLOCK_SIZE);
     Engine::UniformBufferObject::UBO_CAMERA = &camera;
 
@@ -130,11 +130,11 @@ TEST_F(ShaderLibraryPrograms, EveryBuiltinProgramLoadsWithTheDesignedUniforms) {
         EXPECT_EQ(out.text(), expectedLog);
     }
 
-    ASSERT_EQ(programs.size(), kDesignedUniforms.size());
+    ASSERT_EQ(programs.size(), kPassUniforms.size());
     for (const auto& program : programs) {
         SCOPED_TRACE(program->name());
         EXPECT_TRUE(program->isCompiled());
-        for (const std::string& uniform : kDesignedUniforms.at(program->name()))
+        for (const std::string& uniform : kPassUniforms.at(program->name()))
             EXPECT_TRUE(program->hasUniform(uniform)) << uniform;
     }
 
