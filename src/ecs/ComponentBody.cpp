@@ -7,6 +7,7 @@
 #include "physics/Collision.h"
 #include "physics/MeshCollisionFactory.h"
 #include "physics/PhysicsManager.h"
+#include "resources/MeshInstance.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -71,16 +72,17 @@ bool isScalableChild(const btCollisionShape* shape) {
 
 /// The meshes of the owner's model in instance order; nullopt when the owner has no model.
 std::optional<std::vector<Engine::Mesh*>> modelMeshes(const Entity& owner) {
-    if (Engine::getComponent<ComponentModel>(owner) == nullptr) return std::nullopt;
-    // TODO: read each instance's mesh once ComponentModel hands out its mesh instances; until
-    // then a model holds none, which gives the shapes of a model without meshes.
-    return std::vector<Engine::Mesh*>{};
+    const ComponentModel* model = Engine::getComponent<ComponentModel>(owner);
+    if (model == nullptr) return std::nullopt;
+    std::vector<Engine::Mesh*> meshes;
+    meshes.reserve(model->getNumModels());
+    for (std::size_t i = 0; i < model->getNumModels(); ++i) meshes.push_back(model->getMeshInstance(i)->mesh());
+    return meshes;
 }
 
 /// A rescaled body changes the bounding radius of its model.
 void refreshModelRadius(const Entity& owner) {
-    if (Engine::getComponent<ComponentModel>(owner) == nullptr) return;
-    // TODO: call the model's calculateRadius once ComponentModel computes its radius.
+    if (ComponentModel* model = Engine::getComponent<ComponentModel>(owner)) model->calculateRadius();
 }
 
 } // namespace

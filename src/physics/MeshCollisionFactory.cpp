@@ -21,6 +21,29 @@ btCollisionShape* newUniformHull(Mesh* mesh) {
     return new btUniformScalingShape(factory->convexHull(), 1.0f);
 }
 
+/// A compound child: a uniform-scaling wrapper around a private copy of a mesh's hull. Bullet
+/// forwards a wrapper's local scaling to the shape it wraps, so a body that scales its compound
+/// would otherwise rescale the hull every other body of that mesh shares.
+class PrivateHullShape final : public btUniformScalingShape {
+public:
+    explicit PrivateHullShape(std::unique_ptr<btConvexHullShape> hull)
+        : btUniformScalingShape(hull.get(), 1.0f), m_Hull(std::move(hull)) {}
+
+private:
+    std::unique_ptr<btConvexHullShape> m_Hull;
+};
+
+btCollisionShape* newCompoundChild(Mesh* mesh) {
+    MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
+    const btConvexHullShape* shared = factory ? factory->convexHull() : nullptr;
+    if (!shared) return new btEmptyShape();
+    auto copy = std::make_unique<btConvexHullShape>(reinterpret_cast<const btScalar*>(shared->getUnscaledPoints()),
+                                                    shared->getNumPoints(), static_cast<int>(sizeof(btVector3)));
+    copy->setMargin(SHAPE_MARGIN);
+    copy->recalcLocalAabb();
+    return new PrivateHullShape(std::move(copy));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -133,7 +156,7 @@ CompoundShapePtr buildCompound(const std::vector<Mesh*>& meshes) {
     CompoundShapePtr compound(new btCompoundShape(true, 0));
     btTransform identity;
     identity.setIdentity();
-    for (Mesh* mesh : meshes) compound->addChildShape(identity, newUniformHull(mesh));
+    for (Mesh* mesh : meshes) compound->addChildShape(identity, newCompoundChild(mesh));
     compound->setMargin(SHAPE_MARGIN);
     compound->recalculateLocalAabb();
     return compound;

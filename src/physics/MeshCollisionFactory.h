@@ -66,7 +66,8 @@ using CompoundShapePtr = std::unique_ptr<btCompoundShape, ShapeDeleter>;
 /// asked of one mesh is a compound of that mesh.
 [[nodiscard]] ShapePtr buildShape(Mesh* mesh, CollisionType kind);
 /// A new compound with one child per mesh, in order: a uniform-scaling shape (factor 1) around
-/// the mesh's convex hull, or an empty shape for a missing mesh (or one without a hull).
+/// a copy of the mesh's convex hull that belongs to the child (so that a body scaling its
+/// compound scales only its own), or an empty shape for a missing mesh (or one without a hull).
 [[nodiscard]] CompoundShapePtr buildCompound(const std::vector<Mesh*>& meshes);
 
 } // namespace Engine::epriv

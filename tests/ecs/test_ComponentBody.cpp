@@ -3,10 +3,13 @@
 
 #include "core/ThreadManager.h"
 #include "ecs/ComponentBody.h"
+#include "ecs/ComponentModel.h"
 #include "ecs/EntityWrapper.h"
 #include "physics/Collision.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsWorld.h"
+#include "resources/Mesh.h"
+#include "resources/MeshImportedData.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/quaternion.hpp>
@@ -30,7 +33,23 @@ struct WithPhysics {
     epriv::PhysicsManager physics;
 };
 
-class BodyTest : public WithPhysics, public test::SceneFixture {
+/// Meshes (never uploaded) that outlive the scenes whose shapes refer to them.
+struct WithMeshes {
+    static std::unique_ptr<Mesh> meshFrom(std::vector<glm::vec3> corners) {
+        auto mesh = std::make_unique<Mesh>();
+        epriv::MeshImportedData in;
+        in.points = std::move(corners);
+        epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
+        return mesh;
+    }
+    // A tetrahedron reaching 2 along +x, and a 1 x 1 quad in the XY plane.
+    std::unique_ptr<Mesh> tetra = meshFrom({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}, {0, 0, 1}, {-1, -1, -1},
+                                            {2, 0, 0}, {-1, -1, -1}, {0, 1, 0}, {0, 1, 0}, {-1, -1, -1}, {0, 0, 1}});
+    std::unique_ptr<Mesh> plane = meshFrom({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
+                                            {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}});
+};
+
+class BodyTest : public WithPhysics, public WithMeshes, public test::SceneFixture {
 protected:
     int worldCount() const { return physics.world()->getNumCollisionObjects(); }
 };
@@ -327,4 +346,55 @@ TEST_F(BodyTest, ParallelRefreshUpdatesEveryPlainBody) {
         scene.updateFrame(0.0);
         for (const Entity& e : entities) EXPECT_FLOAT_EQ(getComponent<ComponentBody>(e)->modelMatrix()[1][1], 2.0f);
     }
+}
+
+TEST_F(BodyTest, ShapesComeFromTheModelsMeshes) {
+    Scene& scene = makeScene("shapes");
+    EntityWrapper ball(scene);
+    ball.addComponent<ComponentModel>(tetra.get(), Handle());
+    ball.addComponent<ComponentBody>(CollisionType::Sphere);
+    const btCollisionShape* sphere = ball.getComponent<ComponentBody>()->getCollision()->getShape();
+    ASSERT_EQ(sphere->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
+    EXPECT_FLOAT_EQ(static_cast<const btSphereShape*>(sphere)->getRadius(), 2.0f);
+
+    // The model comes after the body: the entity-added notification rebuilds the shape.
+    EntityWrapper tile(scene);
+    tile.addComponent<ComponentBody>(CollisionType::Box);
+    EXPECT_EQ(tile.getComponent<ComponentBody>()->getCollision()->getShape()->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+    tile.addComponent<ComponentModel>(plane.get(), Handle());
+    scene.updateFrame(0.0);
+    const btCollisionShape* box = tile.getComponent<ComponentBody>()->getCollision()->getShape();
+    ASSERT_EQ(box->getShapeType(), BOX_SHAPE_PROXYTYPE);
+    const btVector3 half = static_cast<const btBoxShape*>(box)->getHalfExtentsWithMargin();
+    EXPECT_NEAR(half.x(), 0.5f, 1e-6f);
+    EXPECT_NEAR(half.y(), 0.5f, 1e-6f);
+    EXPECT_NEAR(half.z(), 0.0f, 1e-6f);
+}
+
+TEST_F(BodyTest, CompoundHasOneChildPerInstanceAndScales) {
+    Scene& scene = makeScene("compound");
+    EntityWrapper ship(scene);
+    ComponentModel* model = ship.addComponent<ComponentModel>(tetra.get(), Handle());
+    model->addMeshInstance(plane.get(), nullptr);
+    model->addMeshInstance(tetra.get(), nullptr);
+    const float unscaledRadius = model->radius();
+    ship.addComponent<ComponentBody>(CollisionType::Compound);
+    ComponentBody* body = ship.getComponent<ComponentBody>();
+    ASSERT_TRUE(body->getCollision()->getShape()->isCompound());
+    const auto* compound = static_cast<const btCompoundShape*>(body->getCollision()->getShape());
+    ASSERT_EQ(compound->getNumChildShapes(), 3);
+    const Mesh* order[3] = {tetra.get(), plane.get(), tetra.get()};
+    for (int i = 0; i < 3; ++i) {
+        const auto* child = static_cast<const btUniformScalingShape*>(compound->getChildShape(i));
+        const auto* hull = static_cast<const btConvexHullShape*>(child->getChildShape());
+        EXPECT_EQ(hull->getNumPoints(), order[i]->getCollisionFactory()->convexHull()->getNumPoints()) << "child " << i;
+    }
+    EXPECT_NE(body->getCollision()->getInertia(), btVector3(0, 0, 0));
+
+    body->setScale(2, 2, 2);
+    EXPECT_EQ(body->getScale(), glm::vec3(2, 2, 2));
+    EXPECT_FLOAT_EQ(ship.getComponent<ComponentModel>()->radius(), 2.0f * unscaledRadius);
+    EXPECT_FLOAT_EQ(body->modelMatrix()[0][0], 2.0f);
+    // Another body of the same mesh keeps its own scale.
+    EXPECT_EQ(tetra->getCollisionFactory()->convexHull()->getLocalScaling(), btVector3(1, 1, 1));
 }

@@ -116,11 +116,25 @@ TEST(BuildCompound, OneChildPerMeshInOrder) {
     ASSERT_EQ(compound->getNumChildShapes(), 3);
     const auto* child0 = static_cast<btUniformScalingShape*>(compound->getChildShape(0));
     const auto* child2 = static_cast<btUniformScalingShape*>(compound->getChildShape(2));
-    EXPECT_EQ(child0->getChildShape(), first->getCollisionFactory()->convexHull());
+    // Each child wraps its own copy of the mesh's hull.
+    const auto* hull0 = static_cast<const btConvexHullShape*>(child0->getChildShape());
+    const auto* hull2 = static_cast<const btConvexHullShape*>(child2->getChildShape());
+    EXPECT_NE(hull0, first->getCollisionFactory()->convexHull());
+    EXPECT_EQ(hull0->getNumPoints(), first->getCollisionFactory()->convexHull()->getNumPoints());
+    EXPECT_EQ(hull2->getNumPoints(), second->getCollisionFactory()->convexHull()->getNumPoints());
     EXPECT_EQ(compound->getChildShape(1)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
-    EXPECT_EQ(child2->getChildShape(), second->getCollisionFactory()->convexHull());
     EXPECT_TRUE(compound->getChildTransform(1) == btTransform::getIdentity());
     EXPECT_FLOAT_EQ(compound->getMargin(), 0.001f);
+}
+
+TEST(BuildCompound, ScalingAChildLeavesTheSharedHullAlone) {
+    auto mesh = tetrahedron();
+    auto compound = buildCompound({mesh.get()});
+    auto hullBody = buildShape(mesh.get(), CollisionType::ConvexHull);
+    compound->getChildShape(0)->setLocalScaling(btVector3(3, 3, 3));
+    EXPECT_EQ(compound->getChildShape(0)->getLocalScaling(), btVector3(3, 3, 3));
+    EXPECT_EQ(mesh->getCollisionFactory()->convexHull()->getLocalScaling(), btVector3(1, 1, 1));
+    EXPECT_EQ(hullBody->getLocalScaling(), btVector3(1, 1, 1));
 }
 
 TEST(CollisionRecord, InertiaFollowsTheKind) {
