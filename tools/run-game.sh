@@ -3,6 +3,7 @@
 # one it plays a bounded demo on a virtual display and writes a screenshot.
 set -uo pipefail
 build_dir=$1; shift
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$build_dir" || exit 1
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -12,8 +13,8 @@ fi
 args=("$@")
 case " $* " in *" --frames="*|*" --duration="*) ;; *) args+=(--duration=10) ;; esac
 case " $* " in *" --screenshot="*) ;; *) args+=(--screenshot=screenshot.png) ;; esac
-echo "No display: playing a short demo on a virtual display (xvfb-run)."
-xvfb-run -a -s "-screen 0 1280x1024x24" ./quorvo-space "${args[@]}"
+echo "No display: playing a short demo on a virtual display."
+"$here/with-display.sh" ./quorvo-space "${args[@]}"
 status=$?
 for a in "${args[@]}"; do
     case "$a" in --screenshot=*)

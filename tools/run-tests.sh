@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs every test of a build directory, on a virtual display when there is no real one.
+# Runs every test of a build directory, on a private virtual display when there is no real one.
 set -euo pipefail
 build_dir=$1
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$build_dir"
 if [ -n "${DISPLAY:-}" ]; then
     exec ctest --output-on-failure -j "$(nproc)"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)"
+exec "$here/with-display.sh" ctest --output-on-failure -j "$(nproc)"
