@@ -1,48 +1,15 @@
 #pragma once
 // FullscreenQuad: the [-1, 1] square as four vertices (uv 0 to 1) with indices 0, 1, 2, 3, drawn
 // as a triangle fan (four indices as plain triangles would cover only half of it). The full-screen
-// passes draw the FullscreenTriangle instead. Attribute 0 is the position (3 floats), attribute 1
-// the uv (2 floats), interleaved with a stride of 20 bytes. Its vertex array is rebuilt when the window re-creates
-// its context (WindowFullscreenChanged), because contexts do not share vertex arrays.
-//
-// Main thread only; the GL context must be current.
+// passes draw the FullscreenTriangle instead.
 
-#include "core/Event.h"
-
-#include <cstdint>
-#include <vector>
+#include "render/ScreenMesh.h"
 
 namespace Engine::epriv {
 
-class FullscreenQuad final : public EventObserver {
+class FullscreenQuad final : public ScreenMesh {
 public:
-    struct Vertex {
-        float position[3];
-        float uv[2];
-    };
-
     FullscreenQuad();
-    ~FullscreenQuad() override;
-    FullscreenQuad(const FullscreenQuad&) = delete; // owns GL buffers, observed by address
-    FullscreenQuad& operator=(const FullscreenQuad&) = delete;
-
-    /// Draws the quad with the current program.
-    void render();
-    void onEvent(const Event& e) override;
-
-    [[nodiscard]] const std::vector<Vertex>& vertices() const { return m_Vertices; }
-    [[nodiscard]] const std::vector<std::uint16_t>& indices() const { return m_Indices; }
-    [[nodiscard]] std::uint32_t vertexArray() const { return m_VAO; }
-
-private:
-    void buildVertexArray();
-
-    std::vector<Vertex> m_Vertices;
-    std::vector<std::uint16_t> m_Indices;
-    std::uint32_t m_VertexBuffer = 0;
-    std::uint32_t m_IndexBuffer = 0;
-    std::uint32_t m_VAO = 0;
-    bool m_Registered = false;
 };
 
 } // namespace Engine::epriv

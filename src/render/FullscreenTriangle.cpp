@@ -1,114 +1,12 @@
 #include "render/FullscreenTriangle.h"
 
-#include "core/EngineGlobals.h"
-#include "core/EngineWindow.h"
-#include "render/RenderManager.h"
-
 #include <GL/glew.h>
-
-#include <cstddef>
 
 namespace Engine::epriv {
 
-namespace {
-
-GLStateCache* cache() { return Core::renderManager ? &Core::renderManager->glState() : nullptr; }
-
-bool hasVertexArrays() { return openGLVersion == 0 || openGLVersion >= 30; }
-
-void bindArrayBuffer(GLuint buffer) {
-    if (auto* c = cache()) c->bindBuffer(GL_ARRAY_BUFFER, buffer);
-    else glBindBuffer(GL_ARRAY_BUFFER, buffer);
-}
-
-void bindElementBuffer(GLuint buffer) {
-    if (auto* c = cache()) c->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    else glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-}
-
-void setAttributes() {
-    const auto stride = static_cast<GLsizei>(sizeof(FullscreenTriangle::Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(FullscreenTriangle::Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(FullscreenTriangle::Vertex, uv)));
-}
-
-} // namespace
-
-FullscreenTriangle::FullscreenTriangle() {
-    m_Vertices = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f}}, {{4.0f, -1.0f, 0.0f}, {2.5f, 0.0f}}, {{-1.0f, 4.0f, 0.0f}, {0.0f, 2.5f}}};
-    m_Indices = {0, 1, 2};
-    glGenBuffers(1, &m_VertexBuffer);
-    bindArrayBuffer(m_VertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Vertices.size() * sizeof(Vertex)), m_Vertices.data(),
-                 GL_STATIC_DRAW);
-    glGenBuffers(1, &m_IndexBuffer);
-    // The element-array binding belongs to the bound vertex array, so the index data go in
-    // through a target that no vertex array holds.
-    if (auto* c = cache()) c->bindBuffer(GL_COPY_WRITE_BUFFER, m_IndexBuffer);
-    else glBindBuffer(GL_COPY_WRITE_BUFFER, m_IndexBuffer);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_Indices.size() * sizeof(std::uint16_t)),
-                 m_Indices.data(), GL_STATIC_DRAW);
-    buildVertexArray();
-    if (Core::eventManager) {
-        registerEvent(EventType::WindowFullscreenChanged);
-        m_Registered = true;
-    }
-}
-
-FullscreenTriangle::~FullscreenTriangle() {
-    if (m_Registered) unregisterEvent(EventType::WindowFullscreenChanged);
-    if (auto* c = cache()) {
-        c->deleteVertexArray(m_VAO);
-        c->deleteBuffer(m_VertexBuffer);
-        c->deleteBuffer(m_IndexBuffer);
-    } else {
-        glDeleteVertexArrays(1, &m_VAO);
-        glDeleteBuffers(1, &m_VertexBuffer);
-        glDeleteBuffers(1, &m_IndexBuffer);
-    }
-}
-
-void FullscreenTriangle::buildVertexArray() {
-    if (!hasVertexArrays()) return;
-    glGenVertexArrays(1, &m_VAO);
-    if (auto* c = cache()) c->bindVertexArray(m_VAO);
-    else glBindVertexArray(m_VAO);
-    bindArrayBuffer(m_VertexBuffer);
-    setAttributes();
-    bindElementBuffer(m_IndexBuffer);
-    if (auto* c = cache()) c->bindVertexArray(0);
-    else glBindVertexArray(0);
-}
-
-void FullscreenTriangle::onEvent(const Event& e) {
-    if (e.type != EventType::WindowFullscreenChanged) return;
-    if (m_VAO != 0) {
-        if (auto* c = cache()) {
-            c->deleteVertexArray(m_VAO);
-        } else {
-            glDeleteVertexArrays(1, &m_VAO);
-            m_VAO = 0;
-        }
-    }
-    buildVertexArray();
-}
-
-void FullscreenTriangle::render() {
-    const auto count = static_cast<GLsizei>(m_Indices.size());
-    if (m_VAO != 0) {
-        if (auto* c = cache()) c->bindVertexArray(m_VAO);
-        else glBindVertexArray(m_VAO);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
-        return;
-    }
-    bindArrayBuffer(m_VertexBuffer);
-    bindElementBuffer(m_IndexBuffer);
-    setAttributes();
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
-    glDisableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-}
+FullscreenTriangle::FullscreenTriangle()
+    : ScreenMesh({{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f}}, {{4.0f, -1.0f, 0.0f}, {2.5f, 0.0f}},
+                  {{-1.0f, 4.0f, 0.0f}, {0.0f, 2.5f}}},
+                 {0, 1, 2}, GL_TRIANGLES) {}
 
 } // namespace Engine::epriv
