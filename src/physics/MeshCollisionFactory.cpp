@@ -7,6 +7,10 @@
 #include <BulletCollision/Gimpact/btGImpactShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
 namespace Engine::epriv {
 
 namespace {
@@ -14,6 +18,28 @@ namespace {
 constexpr btScalar SHAPE_MARGIN = 0.001f;
 
 btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+/// The exact coordinates of a position, with -0 read as 0 so that equal values share a key.
+struct PositionKey {
+    std::uint32_t bits[3];
+    static PositionKey of(const glm::vec3& p) {
+        PositionKey key{};
+        for (int i = 0; i < 3; ++i) {
+            const float value = p[i] == 0.0f ? 0.0f : p[i];
+            std::memcpy(&key.bits[i], &value, sizeof value);
+        }
+        return key;
+    }
+    friend bool operator==(const PositionKey&, const PositionKey&) = default;
+};
+
+struct PositionKeyHash {
+    std::size_t operator()(const PositionKey& k) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (std::uint32_t b : k.bits) h = (h ^ b) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
 
 btCollisionShape* newUniformHull(Mesh* mesh) {
     MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
@@ -88,11 +114,26 @@ void MeshCollisionFactory::buildTriangleData() {
     const std::vector<glm::vec3> positions = data->getPositions();
     const std::vector<std::uint16_t>& indices = data->indices;
 
+    // Equal positions share one Bullet vertex. Bullet's own duplicate removal compares each new
+    // vertex with every earlier one; a hash of the exact coordinates gives the same vertices and
+    // order in linear time.
     auto triangles = std::make_unique<btTriangleMesh>(true, true);
+    std::unordered_map<PositionKey, int, PositionKeyHash> bulletIndexOf;
+    bulletIndexOf.reserve(positions.size());
+    std::vector<int> bulletIndex(positions.size(), -1);
+    const auto indexOf = [&](std::uint16_t i) {
+        if (bulletIndex[i] < 0) {
+            const auto [it, added] = bulletIndexOf.try_emplace(PositionKey::of(positions[i]), 0);
+            if (added) it->second = triangles->findOrAddVertex(toBullet(positions[i]), false);
+            bulletIndex[i] = it->second;
+        }
+        return bulletIndex[i];
+    };
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const std::uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
-        triangles->addTriangle(toBullet(positions[a]), toBullet(positions[b]), toBullet(positions[c]), true);
+        const int ia = indexOf(a), ib = indexOf(b), ic = indexOf(c);
+        triangles->addTriangleIndices(ia, ib, ic);
     }
     m_TriangleMesh = std::move(triangles);
     // Bullet cannot build a hierarchy over no triangles.

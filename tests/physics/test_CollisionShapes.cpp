@@ -185,3 +185,29 @@ TEST(MeshCollisionFactory, MeshesWithoutGeometryGetNoSharedData) {
     EXPECT_EQ(buildShape(flat.get(), CollisionType::TriangleShape)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
     EXPECT_EQ(buildShape(flat.get(), CollisionType::TriangleShapeStatic)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
 }
+
+TEST(MeshCollisionFactory, TriangleDataSharesOneVertexPerDistinctPosition) {
+    // Two faces of a box edge: the welded mesh keeps four vertices per face (their normals
+    // differ), but the collision triangles need only the six distinct positions.
+    const glm::vec3 p[6] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, -1}, {1, 1, -1}};
+    Engine::epriv::MeshImportedData in;
+    in.points = {p[0], p[1], p[2], p[2], p[3], p[0], p[1], p[4], p[5], p[5], p[2], p[1]};
+    const glm::vec3 front(0, 0, 1), side(1, 0, 0);
+    in.normals = {front, front, front, front, front, front, side, side, side, side, side, side};
+    auto mesh = std::make_unique<Mesh>();
+    Engine::epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
+    ASSERT_EQ(mesh->getVertexData()->getPositions().size(), 8u);
+
+    const btTriangleMesh* triangles = mesh->getCollisionFactory()->triangleMesh();
+    ASSERT_NE(triangles, nullptr);
+    const btIndexedMesh& part = triangles->getIndexedMeshArray()[0];
+    EXPECT_EQ(part.m_numVertices, 6);
+    ASSERT_EQ(part.m_numTriangles, 4);
+    // Every triangle keeps its corners' positions, in order.
+    const auto* vertices = reinterpret_cast<const btVector3*>(part.m_vertexBase);
+    const auto* indices = reinterpret_cast<const std::uint32_t*>(part.m_triangleIndexBase);
+    for (int corner = 0; corner < 12; ++corner) {
+        const btVector3& v = vertices[indices[corner]];
+        EXPECT_EQ(glm::vec3(v.x(), v.y(), v.z()), in.points[static_cast<std::size_t>(corner)]) << corner;
+    }
+}
