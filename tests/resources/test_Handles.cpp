@@ -24,8 +24,8 @@ struct Tracked : EngineResource {
 } // namespace
 
 TEST(HandleManager, FreshTableIssuesConsecutiveIndicesWithCounterTwo) {
+    std::vector<int> log; // outlives the table, whose destructor writes to it
     HandleManager table;
-    std::vector<int> log;
     const struct {
         std::uint32_t type;
         std::uint32_t expected;
@@ -60,8 +60,8 @@ TEST(HandleManager, TableHoldsAtMost4095Objects) {
 }
 
 TEST(HandleManager, ValidatedLookupRejectsStaleForgedAndUnissuedHandles) {
+    std::vector<int> log; // outlives the table, whose destructor writes to it
     HandleManager table;
-    std::vector<int> log;
     auto* object = new Tracked(1, log);
     const Handle h = table.addResource(object, 2);
     const struct {
@@ -80,8 +80,8 @@ TEST(HandleManager, ValidatedLookupRejectsStaleForgedAndUnissuedHandles) {
 }
 
 TEST(HandleManager, UncheckedLookupIsNullOnlyForNullHandles) {
+    std::vector<int> log; // outlives the table, whose destructor writes to it
     HandleManager table;
-    std::vector<int> log;
     auto* object = new Tracked(1, log);
     const Handle h = table.addResource(object, 1);
     EXPECT_EQ(table.getResourceUnchecked(h), object);
