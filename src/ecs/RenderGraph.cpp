@@ -1,6 +1,20 @@
 #include "ecs/RenderGraph.h"
 
+#include "core/EngineGlobals.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentModel.h"
+#include "ecs/ComponentAccess.h"
+#include "render/RenderManager.h"
+#include "render/Renderer.h"
+#include "render/ShaderP.h"
+#include "resources/Material.h"
+#include "resources/Mesh.h"
+#include "resources/MeshInstance.h"
+
+#include <glm/geometric.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace Engine::epriv {
 
@@ -21,6 +35,53 @@ void addToRenderGraph(RenderGraph& graph, ShaderP* program, Material* material, 
     auto& meshNode = findOrAppend(materialNode.meshNodes, &RenderGraphMeshNode::mesh, mesh);
     if (std::find(meshNode.instances.begin(), meshNode.instances.end(), instance) == meshNode.instances.end())
         meshNode.instances.push_back(instance);
+}
+
+void RenderGraphShaderNode::draw() const {
+    RenderManager* manager = Core::renderManager;
+    program->bind();
+    for (const auto& materialNode : materialNodes) {
+        if (materialNode->meshNodes.empty()) continue;
+        Material* material = materialNode->material;
+        if (material != nullptr) material->bind();
+        for (const auto& meshNode : materialNode->meshNodes) {
+            if (meshNode->instances.empty()) continue;
+            Mesh& mesh = *meshNode->mesh;
+            mesh.bind();
+            for (MeshInstance* instance : meshNode->instances) {
+                if (!instance->passedRenderCheck) continue;
+                instance->bind();
+                mesh.draw();
+                instance->unbind();
+            }
+            // An instance functor may have switched program or material for its own draw.
+            if (manager != nullptr && manager->currentShaderProgram() != program) program->bind();
+            if (material != nullptr && manager != nullptr && manager->renderer().currentMaterial != material)
+                material->bind();
+            mesh.unbind();
+        }
+    }
+}
+
+void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
+    const auto distance = [&cameraPosition](const MeshInstance* instance) {
+        const Entity owner = instance->owner();
+        const ComponentBody* body = getComponent<ComponentBody>(owner);
+        const ComponentModel* model = getComponent<ComponentModel>(owner);
+        const glm::vec3 position = body ? body->position() : glm::vec3(0.0f);
+        const float radius = model ? model->radius() : 0.0f;
+        return std::abs(glm::distance(position, cameraPosition) - radius);
+    };
+    for (auto& materialNode : materialNodes) {
+        for (auto& meshNode : materialNode->meshNodes) {
+            auto& keyed = meshNode->sortScratch;
+            keyed.clear();
+            for (MeshInstance* instance : meshNode->instances) keyed.emplace_back(distance(instance), instance);
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < keyed.size(); ++i) meshNode->instances[i] = keyed[i].second;
+        }
+    }
 }
 
 void removeFromRenderGraph(RenderGraph& graph, const MeshInstance* instance) {

@@ -4,7 +4,10 @@
 // nothing is removed before the scene is destroyed. Nodes own their children; the mesh instances
 // belong to their models.
 
+#include <glm/vec3.hpp>
+
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -19,6 +22,8 @@ namespace Engine::epriv {
 struct RenderGraphMeshNode {
     Mesh* mesh = nullptr;
     std::vector<MeshInstance*> instances; // not owned
+    /// Distance and instance pairs of the last sort, kept so that sorting allocates only once.
+    std::vector<std::pair<float, MeshInstance*>> sortScratch;
 };
 
 struct RenderGraphMaterialNode {
@@ -29,6 +34,20 @@ struct RenderGraphMaterialNode {
 struct RenderGraphShaderNode {
     ShaderP* program = nullptr;
     std::vector<std::unique_ptr<RenderGraphMaterialNode>> materialNodes;
+
+    /**
+     * @brief Draws every instance that passed culling: binds the program, each material with
+     * meshes and each mesh with instances once, and runs each instance's bind and unbind
+     * functors around its draw. An instance that made another program or material current is
+     * followed by this node's own again. Material unbind functors are not run.
+     */
+    void draw() const;
+    /**
+     * @brief Orders the instances of every mesh node nearest first, by the distance from the
+     * camera to the near side of each instance's bounding sphere: | |P - C| - r |, with P the
+     * body's position, r the model's radius and C the camera body's position. Not stable.
+     */
+    void sort(const glm::vec3& cameraPosition);
 };
 
 using RenderGraph = std::vector<std::unique_ptr<RenderGraphShaderNode>>;

@@ -7,7 +7,7 @@
 #include "ecs/ComponentModel.h"
 #include "ecs/ComponentName.h"
 #include "ecs/ECS.h"
-#include "ecs/Skybox.h"
+#include "render/Skybox.h"
 #include "resources/ResourceManager.h"
 
 namespace Engine {
@@ -99,6 +99,7 @@ void Scene::centerSceneToObject(const Entity& center) {
 }
 
 const epriv::RenderGraph& Scene::renderGraph(unsigned stage) const { return m_i->renderGraphs.at(stage); }
+epriv::RenderGraph& Scene::renderGraph(unsigned stage) { return m_i->renderGraphs.at(stage); }
 
 void Scene::addToRenderGraph(unsigned stage, ShaderP* program, Material* material, Mesh* mesh, MeshInstance* instance) {
     if (stage >= RENDER_STAGE_COUNT) return;

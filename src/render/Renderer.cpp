@@ -12,6 +12,9 @@
 #include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
+#include "render/SkyboxCube.h"
+#include "ecs/Camera.h"
+#include "ecs/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
@@ -100,6 +103,7 @@ void Renderer::teardown() {
     m_GBuffer.reset();
     m_ScreenQuad.reset();
     m_ScreenTriangle.reset();
+    m_SkyboxCube.reset();
     for (const BuiltinMesh mesh : {BuiltinMesh::Icosphere, BuiltinMesh::Cylinder, BuiltinMesh::Cone,
                                    BuiltinMesh::FontPlane, BuiltinMesh::Plane, BuiltinMesh::Cube})
         m_Meshes[static_cast<std::size_t>(mesh)].reset();
@@ -155,6 +159,7 @@ void Renderer::init() {
     // 9. Screen quad and triangle.
     m_ScreenQuad = std::make_unique<FullscreenQuad>();
     m_ScreenTriangle = std::make_unique<FullscreenTriangle>();
+    m_SkyboxCube = std::make_unique<SkyboxCube>();
 
     // 10. SSAO noise.
     createSSAONoise();
@@ -199,6 +204,23 @@ void Renderer::createShadersAndPrograms() {
     m_Deferred = make(programTable[0]);
     m_Forward = make(programTable[1]);
     for (std::uint32_t i = 0; i < RENDERER_PROGRAM_COUNT; ++i) m_Programs[i] = make(programTable[i + 2]);
+    assignMaterialSamplerUnits(*m_Deferred);
+    assignMaterialSamplerUnits(*m_Forward);
+}
+
+void Renderer::assignMaterialSamplerUnits(ShaderP& geometryProgram) {
+    // Every sampler of the geometry programs gets a unit of its own once: samplers left at unit 0
+    // would put 2D and cube samplers on one unit, and GL refuses to draw with that. A material
+    // points the samplers of its occupied slots at the same units when it binds.
+    static constexpr std::array<const char*, 12> samplers = {
+        "DiffuseTexture",    "NormalTexture",        "GlowTexture",       "SpecularTexture",
+        "AOTexture",         "MetalnessTexture",     "SmoothnessTexture", "ReflectionTexture",
+        "ReflectionTextureMap", "RefractionTexture", "RefractionTextureMap", "HeightmapTexture"};
+    geometryProgram.bind();
+    for (std::size_t unit = 0; unit < samplers.size(); ++unit)
+        if (const GLint l = geometryProgram.uniformLocation(samplers[unit]); l != -1)
+            glUniform1i(l, static_cast<GLint>(unit));
+    geometryProgram.unbind();
 }
 
 void Renderer::createBuiltinMeshes() {
@@ -345,13 +367,75 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
 // Frame
 // -------------------------------------------------------------------------------------------------
 
-void Renderer::render(Scene*, int x, int y, unsigned w, unsigned h) {
-    manager.bindFramebuffer(0);
-    manager.setViewport(x, y, static_cast<int>(w), static_cast<int>(h));
-    manager.setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    manager.glState().setColorMask(true, true, true, true);
-    if (m_Initialized) manager.glState().enable(GLCapability::DepthMask);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
+    Camera* camera = scene ? scene->getActiveCamera() : nullptr;
+    if (!m_Initialized || m_GBuffer == nullptr || camera == nullptr) {
+        manager.bindFramebuffer(0);
+        manager.setViewport(x, y, static_cast<int>(w), static_cast<int>(h));
+        manager.setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        manager.glState().setColorMask(true, true, true, true);
+        if (m_Initialized) manager.glState().enable(GLCapability::DepthMask);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    render(*m_GBuffer, *camera, w, h, true, true, 0, 0);
+}
+
+void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, bool drawOverlay, bool mainRender,
+                      std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
+    Scene* scene = Core::resourceManager ? Core::resourceManager->getSceneByID(camera.entity().sceneID) : nullptr;
+    if (!m_Initialized || scene == nullptr) return;
+    GLStateCache& cache = manager.glState();
+
+    clearTextureUnits();
+    if (mainRender && glslVersion >= 140 && m_CameraBuffer) uploadCameraBlock(camera);
+
+    geometryPass(gbuffer, *scene, camera);
+    cache.disable(GLCapability::DepthTest);
+    cache.disable(GLCapability::DepthMask);
+    cache.disableBlend(0);
+
+    // God rays read the sources the geometry pass left in Misc: clear their target first.
+    gbuffer.start(GBufferType::GodRays, "RGB", false);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gbuffer.start({GBufferType::Bloom, GBufferType::GodRays}, "A", false);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    cache.disableBlend(0);
+    stencilPass(gbuffer, w, h);
+
+    cache.enableBlend(0);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE);
+    if (lightingEnabled) {
+        gbuffer.start(GBufferType::Lighting, "RGB", true);
+        glClear(GL_COLOR_BUFFER_BIT);
+        lightingPass(gbuffer, *scene, camera, w, h, mainRender);
+    }
+
+    cache.disableBlend(0);
+    cache.disable(GLCapability::StencilTest);
+    cache.enable(GLCapability::DepthTest);
+    cache.enable(GLCapability::DepthMask);
+    forwardPass(gbuffer, *scene, camera);
+
+    cache.disable(GLCapability::DepthTest);
+    cache.disable(GLCapability::DepthMask);
+    gbuffer.start(GBufferType::Misc, "RGBA", true);
+    hdrPass(gbuffer, w, h);
+
+    // Final composition, from Misc (the free buffer is Lighting).
+    const GBufferType current = GBufferType::Misc;
+    gbuffer.stop(targetFramebuffer, targetRenderbuffer);
+    finalPass(gbuffer, current, w, h);
+
+    cache.enableBlend(0);
+    cache.disable(GLCapability::DepthTest);
+    cache.disable(GLCapability::DepthMask);
+    cache.enable(GLCapability::DepthTest);
+    cache.enable(GLCapability::DepthMask);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    (void)drawOverlay;
 }
 
 void Renderer::resize(unsigned w, unsigned h) {

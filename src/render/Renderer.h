@@ -5,10 +5,13 @@
 // made from them, the built-in meshes and placeholder textures, the screen quad and triangle, the
 // SSAO noise, the SMAA lookup textures and the BRDF lookup table, and the geometry buffer.
 //
-// Until the frame passes exist a frame is the window cleared to black.
+// `render` is the frame, read top to bottom; each pass is a member function defined beside the
+// other passes of its kind in render/passes/.
 //
 // Main thread only; the GL context must be current for `init`, the window hooks, `render` and
 // destruction (the RenderManager destroys the renderer before the window closes).
+
+#include "render/PostProcessSettings.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -19,6 +22,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class Camera;
+class SunLight;
+class PointLight;
 
 namespace Engine {
 class Scene;
@@ -36,6 +43,8 @@ class RenderManager;
 class GBuffer;
 class FullscreenQuad;
 class FullscreenTriangle;
+class SkyboxCube;
+enum class GBufferType : unsigned;
 
 /// Bits of the renderer's extension word, one per extension name asked of GLEW.
 enum class GLExtension : std::uint32_t {
@@ -131,8 +140,39 @@ public:
     /// Releases set-up's objects in the engine's teardown order; idempotent.
     void teardown();
 
-    /// Renders `scene` (may be null) into the window rectangle (x, y, width, height).
+    /// The main loop's frame: `scene` (may be null) through its active camera into the window
+    /// rectangle (x, y, width, height); the window is cleared to black when there is nothing to
+    /// draw.
     void render(Scene* scene, int x, int y, unsigned width, unsigned height);
+
+    /**
+     * @brief One frame of the camera's scene into `gbuffer`, finished into the target.
+     * @param drawOverlay draw the queued 2D items (they are dropped either way)
+     * @param mainRender the window's frame: uploads the camera block, adds image-based light,
+     *        anti-aliasing, physics debug lines and the overlay. Otherwise the final image goes
+     *        straight into (targetFramebuffer, targetRenderbuffer).
+     */
+    void render(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height, bool drawOverlay, bool mainRender,
+                std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer);
+
+    // The passes of the frame, in frame order --------------------------------------------------
+    /// Stages 0 and 1 and the sky into the diffuse, normal and misc targets.
+    void geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
+    /// The skybox, or the background colour where nothing was drawn.
+    void skyPass(Scene& scene, Camera& camera);
+    /// Marks every lit pixel in the stencil buffer and leaves the test on for the lighting pass.
+    void stencilPass(GBuffer& gbuffer, unsigned width, unsigned height);
+    /// Adds every light of the scene into the `Lighting` target.
+    void lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned width, unsigned height,
+                      bool imageBasedLighting);
+    /// The ambient term from the scene's skybox maps and the BRDF table.
+    void imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned width, unsigned height);
+    /// Stages 2 and 3, drawn after lighting into the diffuse colour.
+    void forwardPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
+    /// Tone maps the light (and composes unlit pixels and god rays) into `Misc`.
+    void hdrPass(GBuffer& gbuffer, unsigned width, unsigned height);
+    /// Adds bloom and fog to `source` and draws it into the bound target.
+    void finalPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
     /// Overlay projection and geometry buffer follow the new window size.
     void resize(unsigned width, unsigned height);
 
@@ -192,6 +232,11 @@ public:
     void renderFullscreenTriangle(unsigned w, unsigned h);
 
     // Settings (plain values; a change takes effect at the next frame) ---------------------------
+    SSAOSettings ssao;
+    HDRSettings hdr;
+    GodRaysSettings godRays;
+    BloomSettings bloom;
+    DepthOfFieldSettings depthOfField;
     bool fogEnabled = false;
     float fogNullDistance = 5.0f;
     float fogBlendDistance = 65.0f;
@@ -230,10 +275,15 @@ public:
 
 private:
     void createShadersAndPrograms();
+    void assignMaterialSamplerUnits(ShaderP& geometryProgram);
     void createBuiltinMeshes();
     void createBuiltinTextures();
     void createSSAONoise();
     void createSMAATextures();
+    void uploadCameraBlock(Camera& camera);
+    void drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume);
+    void drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosition, unsigned width, unsigned height);
+    void clearTextureUnits();
 
     RenderManager& manager;
     unsigned width;
@@ -260,6 +310,7 @@ private:
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;
     std::unique_ptr<FullscreenTriangle> m_ScreenTriangle;
+    std::unique_ptr<SkyboxCube> m_SkyboxCube;
     std::unique_ptr<GBuffer> m_GBuffer;
 
     std::vector<glm::vec3> m_SSAONoise;

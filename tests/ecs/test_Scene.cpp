@@ -3,7 +3,7 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentName.h"
 #include "ecs/EntityWrapper.h"
-#include "ecs/Skybox.h"
+#include "render/Skybox.h"
 
 #include <gtest/gtest.h>
 

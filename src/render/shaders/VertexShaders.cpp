@@ -131,8 +131,10 @@ void main(){
 )GLSL";
 
 // Lights: Type 0 a full-screen shape, 1 a light volume, 2 a spot cone whose unit base is
-// widened to the cone's angle (VertexShaderData.x, full angle in radians).
+// widened to the cone's angle (VertexShaderData.x, full angle in radians). Volumes are depth
+// tested against the geometry pass, so they write the same logarithmic depth.
 extern const std::string_view lightVertex = R"GLSL(
+USE_LOG_DEPTH_VERTEX
 uniform mat4 Model;
 uniform mat4 VP;
 uniform vec2 VertexShaderData;

@@ -1,0 +1,67 @@
+#pragma once
+// The settings of the frame's screen-space passes, with their defaults. The game may change them
+// between frames; the renderer reads them while it draws (main thread only).
+
+#include <array>
+#include <cstdint>
+
+class EntityWrapper;
+
+namespace Engine {
+
+/// Tone-mapping curves of the HDR pass.
+enum class HDRToneMapAlgorithm : int { Reinhard = 0, Filmic = 1, Exposure = 2, Uncharted = 3 };
+
+struct SSAOSettings {
+    static constexpr int MAX_SAMPLES = 16; ///< the shader's direction table
+    bool enabled = true;
+    bool blurEnabled = true;
+    int samples = 8;
+    int blurPasses = 2;
+    std::uint32_t noiseTexture = 0; ///< made at set-up
+    float blurRadius = 0.66f;
+    float blurStrength = 0.48f;
+    float scale = 1.0f;
+    float intensity = 1.8f;
+    float bias = 0.048f;
+    float radius = 0.175f;
+};
+
+struct HDRSettings {
+    bool enabled = true;
+    float exposure = 3.0f;
+    HDRToneMapAlgorithm algorithm = HDRToneMapAlgorithm::Uncharted;
+};
+
+struct GodRaysSettings {
+    bool enabled = true;
+    std::array<float, 4> clearColor{0.03f, 0.023f, 0.032f, 1.0f};
+    float exposure = 0.03f;
+    float factor = 1.0f;
+    float decay = 0.97f;
+    float density = 1.5f;
+    float weight = 0.567f;
+    float fovDegrees = 75.0f;
+    float alphaFalloff = 2.0f;
+    EntityWrapper* object = nullptr; ///< the light source; none draws no rays
+    int samples = 80;
+};
+
+struct BloomSettings {
+    int blurPasses = 3;
+    bool enabled = true;
+    float blurRadius = 1.24f;
+    float blurStrength = 0.62f;
+    float scale = 0.27f;
+    float threshold = 0.55f;
+    float exposure = 1.6f;
+};
+
+struct DepthOfFieldSettings {
+    float bias = 0.6f;
+    float focus = 2.0f;
+    float blurClamp = 3.0f;
+    bool enabled = false;
+};
+
+} // namespace Engine

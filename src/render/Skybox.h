@@ -1,0 +1,52 @@
+#pragma once
+// Skybox: what a scene draws behind everything, and the light it gives for image-based
+// lighting. It holds three cube maps: the environment itself (from a DDS cube file or six
+// images), its irradiance (the cosine-weighted sum over each hemisphere, for diffuse ambient
+// light) and its prefiltered radiance (one mip level per roughness, for specular ambient light).
+// The two light maps are rendered once, at construction, with the renderer's cube-map programs.
+// A scene owns its skybox. Main thread only; the renderer must be set up.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+class Texture;
+
+class Skybox {
+public:
+    static constexpr unsigned IRRADIANCE_SIZE = 32;
+    static constexpr unsigned PREFILTER_SIZE = 128;
+    static constexpr unsigned PREFILTER_LEVELS = 5;
+    static constexpr int PREFILTER_SAMPLES = 256;
+
+    /// A skybox from a DDS cube map file. A file that is missing or holds no cube map gives one
+    /// line naming it and a skybox without maps, which draws as the background colour.
+    explicit Skybox(const std::string& ddsCubeFile);
+    /// A skybox from six square images of one size, in the order +X, -X, +Y, -Y, +Z, -Z.
+    explicit Skybox(const std::array<std::string, 6>& faceFiles);
+    virtual ~Skybox();
+    Skybox(const Skybox&) = delete; // owns GL textures
+    Skybox& operator=(const Skybox&) = delete;
+
+    /// GL names of the three cube maps; 0 when the skybox could not be made.
+    [[nodiscard]] std::uint32_t environmentMap() const;
+    [[nodiscard]] std::uint32_t irradianceMap() const { return m_Irradiance; }
+    [[nodiscard]] std::uint32_t prefilterMap() const { return m_Prefilter; }
+
+protected:
+    /// A skybox without maps, for derived skyboxes that draw themselves otherwise.
+    Skybox() = default;
+
+private:
+    void buildImageBasedMaps(unsigned environmentSize);
+
+    std::unique_ptr<Texture> m_EnvironmentTexture; // from a DDS file
+    std::uint32_t m_Environment = 0;               // from six images
+    std::uint32_t m_Irradiance = 0;
+    std::uint32_t m_Prefilter = 0;
+};
+
+} // namespace Engine

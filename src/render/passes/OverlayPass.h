@@ -1,0 +1,119 @@
+#pragma once
+// OverlayPass: the 2D overlay drawn over the finished frame: textured or plain rectangles and
+// lines of bitmap-font text, queued by game code during the frame and drawn in window pixels
+// (origin at the bottom-left corner) with depth ordering and alpha blending. The renderer owns
+// one, forwards its queueing calls to it and runs it as the last step of the frame.
+//
+// Reads: the queues, the "Deferred_HUD" program, the "Plane" and "FontPlane" meshes and the
+// overlay projection, all handed to the draw calls. Writes: the bound draw framebuffer's colour
+// (draw buffer 0) and depth. Sets: "VP", "Model", "Object_Color", "DiffuseTexture" (unit 0) and
+// "DiffuseTextureEnabled". Replaces the "FontPlane" mesh's vertices and indices at every text.
+//
+// The caller sets the GL state around the draws: depth test and depth writes on (GL_LEQUAL, so
+// that of two items at one depth the later wins), depth clamping on (depth 0 lies in front of
+// the near plane), blending on draw buffer 0 with GL_SRC_ALPHA / GL_ONE_MINUS_SRC_ALPHA, and the
+// depth buffer cleared.
+//
+// Main thread only; the draw calls need the GL context current. Queued pointers (font, texture)
+// must stay valid until the queues are cleared.
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Engine {
+class Font;
+class Mesh;
+class ShaderP;
+class Texture;
+} // namespace Engine
+
+namespace Engine::epriv {
+
+class RenderManager;
+
+/// One queued rectangle: the texture's size in pixels times `scale`, or without a texture a
+/// plain rectangle of `scale` pixels in `color`, centred on `position`.
+struct TextureRequest {
+    Texture* texture = nullptr;
+    glm::vec2 position{0.0f};
+    glm::vec2 scale{1.0f};
+    glm::vec4 color{1.0f};
+    float angle = 0.0f; ///< radians, counter-clockwise about the position
+    float depth = 0.0f; ///< larger values lie further back
+};
+
+/// One queued text: lines of glyphs running right and down from `position`.
+struct TextRequest {
+    Font* font = nullptr;
+    glm::vec2 position{0.0f};
+    glm::vec2 scale{1.0f};
+    glm::vec4 color{1.0f};
+    float angle = 0.0f;
+    float depth = 0.0f;
+    std::string text;
+};
+
+/// The z of an overlay item of `depth`: -0.001 - depth, before the projection.
+[[nodiscard]] constexpr float overlayZ(float depth) { return -0.001f - depth; }
+
+class OverlayPass final {
+public:
+    /// Reserve of the text mesh scratch: positions, uvs and 16-bit indices.
+    static constexpr std::size_t TEXT_POINTS_RESERVE = 16384;
+    static constexpr std::size_t TEXT_UVS_RESERVE = 16384;
+    static constexpr std::size_t TEXT_INDICES_RESERVE = 24576;
+
+    /// Empty queues; reserves the text scratch. `manager`'s caches serve every bind.
+    explicit OverlayPass(RenderManager& manager);
+    OverlayPass(const OverlayPass&) = delete; // one per renderer: a copy would split the frame's queues
+    OverlayPass& operator=(const OverlayPass&) = delete;
+
+    /// Appends a text request; `text` is copied.
+    void queueText(Font& font, const std::string& text, const glm::vec2& position, const glm::vec4& color,
+                   const glm::vec2& scale, float angle, float depth);
+    /// Appends a texture request; a null texture asks for a plain rectangle.
+    void queueTexture(Texture* texture, const glm::vec2& position, const glm::vec4& color, const glm::vec2& scale,
+                      float angle, float depth);
+
+    /**
+     * @brief Draws the queued rectangles in queue order, one draw each, with `program`
+     * ("Deferred_HUD") and `plane` (the unit "Plane" mesh) under `projection`. Nothing when the
+     * queue is empty. The queue is kept (see `clear`).
+     */
+    void drawTextures(ShaderP& program, Mesh& plane, const glm::mat4& projection);
+    /**
+     * @brief Draws the queued texts in queue order, one draw each: lays each out (TextLayout.h),
+     * puts it into `fontPlane` (the "FontPlane" mesh) and draws it with its font's page on unit
+     * 0. Nothing when the queue is empty. Characters without a glyph are skipped and a text is
+     * cut at MAX_TEXT_GLYPHS glyphs.
+     */
+    void drawTexts(ShaderP& program, Mesh& fontPlane, const glm::mat4& projection);
+    /// Empties both queues and releases their storage (run at the end of every frame, drawn or not).
+    void clear();
+
+    [[nodiscard]] const std::vector<TextRequest>& textQueue() const { return m_TextQueue; }
+    [[nodiscard]] const std::vector<TextureRequest>& textureQueue() const { return m_TextureQueue; }
+    /// The text mesh scratch as the last text left it.
+    [[nodiscard]] const std::vector<glm::vec3>& textPoints() const { return m_TextPoints; }
+    [[nodiscard]] const std::vector<glm::vec2>& textUVs() const { return m_TextUVs; }
+    [[nodiscard]] const std::vector<std::uint16_t>& textIndices() const { return m_TextIndices; }
+
+private:
+    void uploadTextMesh(Mesh& fontPlane);
+
+    RenderManager& manager;
+    std::vector<TextRequest> m_TextQueue;
+    std::vector<TextureRequest> m_TextureQueue;
+    std::vector<glm::vec3> m_TextPoints;
+    std::vector<glm::vec2> m_TextUVs;
+    std::vector<std::uint16_t> m_TextIndices;
+};
+
+} // namespace Engine::epriv
