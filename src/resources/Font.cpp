@@ -1,0 +1,74 @@
+#include "resources/Font.h"
+
+#include "core/EngineGlobals.h"
+#include "resources/FontDescription.h"
+#include "resources/ResourceManager.h"
+#include "resources/Texture.h"
+
+#include <GL/glew.h>
+#include <boost/iostreams/device/mapped_file.hpp>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+
+namespace Engine {
+
+namespace {
+
+void reportUnreadable(const std::string& file, const std::string& reason) {
+    std::cout << "(Font) " << file << ": the font description cannot be read (" << reason
+              << "); the font has no glyphs." << std::endl;
+}
+
+} // namespace
+
+Font::Font(const std::string& file) : EngineResource(file) {
+    // The description is opened before anything else, so that a missing font costs one line
+    // and no page texture.
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(file, sizeError);
+    if (sizeError) {
+        reportUnreadable(file, sizeError.message());
+        return;
+    }
+    boost::iostreams::mapped_file_source mapping;
+    if (size > 0) { // an empty file cannot be mapped, and describes no glyph anyway
+        try {
+            mapping.open(file);
+        } catch (const std::exception& e) {
+            reportUnreadable(file, e.what());
+            return;
+        }
+    }
+
+    auto page = std::make_unique<Texture>(pageFileFor(file), false, GL_SRGB8_ALPHA8, GL_TEXTURE_2D);
+    m_Page = page.get();
+    if (auto* resources = epriv::Core::resourceManager; resources && !resources->addTexture(page.get()).null())
+        page.release(); // the table owns it now
+    else
+        m_UnregisteredPage = std::move(page);
+
+    // The mapping's own size bounds the reader, whatever the file became since it was sized.
+    const std::string_view text = mapping.is_open() ? std::string_view(mapping.data(), mapping.size()) : std::string_view{};
+    m_Glyphs = epriv::parseFontDescription(text, static_cast<float>(m_Page->width()),
+                                           static_cast<float>(m_Page->height()));
+    load();
+}
+
+Font::~Font() = default;
+
+std::string Font::pageFileFor(const std::string& file) {
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos) return file;
+    return file.substr(0, dot) + ".png";
+}
+
+const FontGlyph* Font::glyph(unsigned char c) const {
+    const auto it = m_Glyphs.find(c);
+    return it == m_Glyphs.end() ? nullptr : &it->second;
+}
+
+} // namespace Engine

@@ -1,0 +1,70 @@
+#pragma once
+// Font: a bitmap font in the text format of the BMFont tool: a .fnt description of the glyphs
+// and one page image next to it (the same path with ".png" in place of the description's
+// extension). Construction loads the page as a texture (registered with the resource manager,
+// which then owns it), reads the description (FontDescription.h) and precomputes every glyph's
+// quad and page coordinates, so that the overlay's text layout only offsets and concatenates
+// quads. Text is drawn by queueing it on the renderer's overlay (`renderText`).
+//
+// Main thread only; the GL context must be current when a font is created or destroyed.
+
+#include "resources/EngineResource.h"
+#include "resources/FontGlyph.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+class Texture;
+
+class Font final : public EngineResource {
+public:
+    /**
+     * @brief Loads the font described by `file` (the font's name) and its page.
+     *
+     * A description that cannot be read (missing file, no permission) prints one line naming
+     * it and leaves the font unloaded (`isLoaded()` false), without glyphs and without a page
+     * texture; nothing is thrown. A page image that cannot be read leaves an empty page texture
+     * (the texture prints its own line) and glyph coordinates of 0.
+     *
+     * @throws std::invalid_argument "invalid stoi argument" when a value of one of the glyph
+     * keys does not start with a number, and std::out_of_range "stoi argument out of range"
+     * when it does not fit an int: the construction does not complete.
+     */
+    explicit Font(const std::string& file);
+    ~Font() override;
+
+    /// The page file of a description: `file` up to its last "." followed by ".png", or
+    /// `file` itself when it has no ".".
+    [[nodiscard]] static std::string pageFileFor(const std::string& file);
+
+    /// The page texture; null when the description could not be read.
+    [[nodiscard]] Texture* pageTexture() const { return m_Page; }
+    /// Every glyph by character code.
+    [[nodiscard]] const FontGlyphMap& glyphs() const { return m_Glyphs; }
+    /// The glyph of `c`, or null when the font has none.
+    [[nodiscard]] const FontGlyph* glyph(unsigned char c) const;
+
+    /**
+     * @brief The render request: queues `text` on the renderer's overlay, drawn over the frame
+     * when the renderer next renders and then forgotten.
+     * @param position Pen start in window pixels from the bottom-left corner; the first line
+     * hangs below it.
+     * @param depth Larger values lie further back; 0 is in front of every positive depth.
+     * @note Does nothing when no renderer exists.
+     */
+    void renderText(const std::string& text, const glm::vec2& position, const glm::vec4& color = glm::vec4(1.0f),
+                    const glm::vec2& scale = glm::vec2(1.0f), float angle = 0.0f, float depth = 0.0f);
+
+private:
+    Texture* m_Page = nullptr;
+    // Holds the page only when no resource manager took it.
+    std::unique_ptr<Texture> m_UnregisteredPage;
+    FontGlyphMap m_Glyphs;
+};
+
+} // namespace Engine

@@ -1,0 +1,159 @@
+// Font loading with a real page texture: the page file name, glyph coordinates against the
+// page's size, the load line, registration of the page, a file with Windows line ends, a missing
+// description (one line, no exception, an unloaded font), a missing page, and a bad value that
+// stops construction with the stoi error.
+
+#include "core/EventManager.h"
+#include "resources/Font.h"
+#include "resources/FontTestSupport.h"
+#include "resources/ResourceManager.h"
+#include "resources/Texture.h"
+#include "support/CaptureStdout.h"
+#include "support/GLContext.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Engine::Font;
+using Engine::test::CaptureStdout;
+using Engine::test::FontFolder;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+void noPaint(sf::Image&) {}
+
+class FontTest : public Engine::test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(folder.ok());
+    }
+
+    FontFolder folder;
+};
+
+} // namespace
+
+TEST(FontPageFile, IsThePathWithPngForItsLastExtension) {
+    struct Case {
+        const char* file;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"data/Fonts/consolas.fnt", "data/Fonts/consolas.png"},
+        {"font.v2.fnt", "font.v2.png"},
+        {"data.d/font", "data.png"}, // the last "." of the whole path
+        {"font", "font"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Font::pageFileFor(c.file), c.page) << c.file;
+}
+
+TEST_F(FontTest, GlyphsAreMeasuredAgainstThePageAndTheFontIsLoaded) {
+    const std::string page = folder.writePage("mono.png", 256, 128, noPaint);
+    const std::string file =
+        folder.write("mono.fnt", "info face=\"Mono\"\r\nchars count=2\r\n"
+                                 "char id=65 x=10 y=20 width=8 height=16 xoffset=0 yoffset=3 xadvance=9 page=0\r\n"
+                                 "char id=66   xadvance=9 width=4 height=4 x=100 y=100\r\n");
+    CaptureStdout out;
+    const Font font(file);
+    EXPECT_TRUE(font.isLoaded());
+    EXPECT_EQ(font.name(), file);
+    ASSERT_NE(font.pageTexture(), nullptr);
+    EXPECT_EQ(font.pageTexture()->name(), page);
+    EXPECT_EQ(font.pageTexture()->width(), 256);
+    EXPECT_EQ(font.pageTexture()->height(), 128);
+    EXPECT_EQ(font.pageTexture()->images().front().internalFormat, GL_SRGB8_ALPHA8);
+    EXPECT_FALSE(font.pageTexture()->mipmapped());
+
+    ASSERT_EQ(font.glyphs().size(), 2u);
+    const Engine::FontGlyph* a = font.glyph('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->yoffset, 3u);
+    EXPECT_EQ(a->xadvance, 9u); // the "\r" of the line end does not reach the value
+    EXPECT_FLOAT_EQ(a->uvs[0].x, 10.0f / 256);
+    EXPECT_FLOAT_EQ(a->uvs[0].y, 36.0f / 128);
+    EXPECT_FLOAT_EQ(a->uvs[1].x, 18.0f / 256);
+    EXPECT_FLOAT_EQ(a->uvs[1].y, 20.0f / 128);
+    EXPECT_EQ(a->pts[1], glm::vec3(8, 16, 0));
+    EXPECT_EQ(font.glyph('B')->x, 100u);
+    EXPECT_EQ(font.glyph('C'), nullptr);
+
+    const std::vector<std::string> expected = {"(Texture) : " + page + " - loaded.", ": " + file + " - loaded."};
+    EXPECT_EQ(lines(out.text()), expected);
+}
+
+TEST_F(FontTest, ThePageIsRegisteredAsATextureWhenAResourceManagerExists) {
+    CaptureStdout quiet; // outlives the manager, whose end unloads the page
+    Engine::epriv::EventManager events;
+    Engine::ResourceManager resources;
+    const std::string page = folder.writePage("reg.png", 16, 16, noPaint);
+    const Font font(folder.write("reg.fnt", "char id=65 width=1\n"));
+    EXPECT_EQ(resources.getTexture(page), font.pageTexture());
+}
+
+TEST_F(FontTest, AMissingDescriptionPrintsOneLineAndLeavesTheFontUnloaded) {
+    const std::string file = folder.file("absent.fnt");
+    folder.writePage("absent.png", 16, 16, noPaint); // even with its page present
+    CaptureStdout out;
+    std::unique_ptr<Font> font;
+    ASSERT_NO_THROW(font = std::make_unique<Font>(file));
+    EXPECT_FALSE(font->isLoaded());
+    EXPECT_TRUE(font->glyphs().empty());
+    EXPECT_EQ(font->pageTexture(), nullptr);
+    const std::vector<std::string> printed = lines(out.text());
+    ASSERT_EQ(printed.size(), 1u) << out.text();
+    EXPECT_EQ(printed[0].rfind("(Font) " + file + ": the font description cannot be read (", 0), 0u) << printed[0];
+}
+
+TEST_F(FontTest, AnEmptyDescriptionIsAFontWithoutGlyphs) {
+    folder.writePage("empty.png", 16, 16, noPaint);
+    CaptureStdout quiet;
+    const Font font(folder.write("empty.fnt", ""));
+    EXPECT_TRUE(font.isLoaded());
+    EXPECT_TRUE(font.glyphs().empty());
+}
+
+TEST_F(FontTest, AMissingPageLeavesAnEmptyTextureAndZeroCoordinates) {
+    CaptureStdout out;
+    const Font font(folder.write("nopage.fnt", "char id=65 x=4 y=4 width=8 height=8\n"));
+    EXPECT_TRUE(font.isLoaded());
+    ASSERT_NE(font.pageTexture(), nullptr);
+    EXPECT_EQ(font.pageTexture()->width(), 0);
+    ASSERT_NE(font.glyph('A'), nullptr);
+    for (const glm::vec2& uv : font.glyph('A')->uvs) EXPECT_EQ(uv, glm::vec2(0.0f));
+    EXPECT_NE(out.text().find(Font::pageFileFor(folder.file("nopage.fnt"))), std::string::npos) << out.text();
+}
+
+TEST_F(FontTest, ABadValueStopsConstructionWithTheStoiError) {
+    folder.writePage("bad.png", 16, 16, noPaint);
+    folder.writePage("big.png", 16, 16, noPaint);
+    const std::string bad = folder.write("bad.fnt", "char id=65 x=0\nchar id=66 x=left\n");
+    const std::string big = folder.write("big.fnt", "char id=65 width=4294967296\n");
+    CaptureStdout quiet;
+    try {
+        const Font font(bad);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "invalid stoi argument");
+    }
+    try {
+        const Font font(big);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "stoi argument out of range");
+    }
+}
