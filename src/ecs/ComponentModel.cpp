@@ -59,6 +59,16 @@ ComponentModel::~ComponentModel() {
 ComponentModel::ComponentModel(ComponentModel&&) noexcept = default;
 ComponentModel& ComponentModel::operator=(ComponentModel&&) noexcept = default;
 
+void ComponentModel::setRenderStage(std::size_t index, std::uint32_t stage) {
+    Engine::MeshInstance& instance = *meshInstances.at(index);
+    if (stage >= Engine::Scene::RENDER_STAGE_COUNT) return;
+    instance.renderStage = stage;
+    if (Engine::Scene* scene = sceneOf(owner())) {
+        scene->removeFromRenderGraphs(&instance);
+        scene->addToRenderGraph(stage, instance.shaderProgram(), instance.material(), instance.mesh(), &instance);
+    }
+}
+
 std::uint32_t ComponentModel::addMeshInstance(Engine::Mesh* mesh, Engine::Material* material) {
     auto& instance = meshInstances.emplace_back(std::make_unique<Engine::MeshInstance>(owner(), mesh, material));
     instance->renderStage = 0;

@@ -52,6 +52,13 @@ public:
     /// The instance at `index` (std::out_of_range beyond the count).
     [[nodiscard]] Engine::MeshInstance* getMeshInstance(std::size_t index) const;
     [[nodiscard]] std::size_t getNumModels() const { return meshInstances.size(); }
+    /**
+     * @brief Moves the instance at `index` to render stage `stage` (0 and 1: the geometry pass,
+     * unsorted and sorted; 2 and 3: drawn after lighting, unsorted and sorted): it leaves every
+     * graph of its scene and enters the graph of its new stage only.
+     * @throws std::out_of_range for an index beyond the count; a stage beyond 3 is ignored.
+     */
+    void setRenderStage(std::size_t index, std::uint32_t stage);
 
     /**
      * @brief Radius of a sphere around the owner's position holding every instance, and the

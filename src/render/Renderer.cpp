@@ -388,6 +388,9 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     GLStateCache& cache = manager.glState();
 
     clearTextureUnits();
+    // Every clear of the frame uses the renderer's clear colour: a zero alpha in the small
+    // buffers means no occlusion and no god rays.
+    manager.setClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     if (mainRender && glslVersion >= 140 && m_CameraBuffer) uploadCameraBlock(camera);
 
     geometryPass(gbuffer, *scene, camera);

@@ -49,6 +49,8 @@ void sortAndDrawStage(Scene& scene, unsigned stage, const glm::vec3& cameraPosit
 } // namespace
 
 void Renderer::clearTextureUnits() {
+    // The current material's textures go with the bindings: it must bind again when next used.
+    currentMaterial = nullptr;
     GLStateCache& cache = manager.glState();
     for (std::uint32_t unit = 0; unit < 9; ++unit) {
         cache.bindTextureUnit(unit, GL_TEXTURE_2D, 0);
@@ -120,6 +122,8 @@ void Renderer::skyPass(Scene& scene, Camera& camera) {
 }
 
 void Renderer::forwardPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
+    // The lighting passes took the material texture units over.
+    currentMaterial = nullptr;
     gbuffer.start(GBufferType::Diffuse, "RGBA", true);
     drawStage(scene, STAGE_FORWARD);
     sortAndDrawStage(scene, STAGE_FORWARD_SORTED, cameraPositionOf(camera));

@@ -122,7 +122,7 @@ void main(){
 
 // HDRInfo: x exposure, y tone mapping on (1), z god-ray strength, w curve (0 Reinhard,
 // 1 filmic, 2 exposure, 3 Uncharted). Has: x god rays, y lighting. Unlit pixels (and every
-// pixel when lighting is off) show their diffuse colour.
+// pixel when lighting is off) show their diffuse colour as it is: only light is tone mapped.
 extern const std::string_view hdrFragment = R"GLSL(
 uniform sampler2D lightingBuffer;
 uniform sampler2D gDiffuseMap;
@@ -150,8 +150,7 @@ void main(){
     vec3 normals = DecodeOctahedron(texture2D(gNormalMap, texcoords).rg);
     if(Has.y == 0 || distance(normals, ConstantOneVec3) < 0.01)
         lighting = diffuse;
-
-    if(HDRInfo.y == 1.0){
+    else if(HDRInfo.y == 1.0){
         if(HDRInfo.w == 0.0){
             lighting = lighting / (lighting + ConstantOneVec3);
         }else if(HDRInfo.w == 1.0){

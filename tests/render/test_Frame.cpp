@@ -1,0 +1,283 @@
+// The frame on llvmpipe: geometry pass, sky, render stages, stencil and lighting passes, tone
+// mapping and the final image, read back from the geometry buffer and the finished picture.
+//
+// The scenes are small: a large cube whose front face is a wall at z = 0 facing the camera,
+// lit by one light at a time. Light values are read from the `Lighting` target (RGB16F);
+// colours from the finished RGBA8 image.
+
+#include "FrameFixture.h"
+
+#include "render/ShaderP.h"
+#include "render/lights/DirectionalLight.h"
+#include "render/lights/PointLight.h"
+#include "render/lights/RodLight.h"
+#include "render/lights/SpotLight.h"
+#include "resources/Material.h"
+#include "resources/Mesh.h"
+#include "resources/MeshInstance.h"
+#include "resources/VertexData.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using Engine::epriv::BuiltinMesh;
+using Engine::epriv::GBufferType;
+using Engine::test::Texel;
+
+constexpr float COLOR_TOLERANCE = 2.0f / 255.0f; // one rounding step either way, and one of dither
+
+class Frame : public Engine::test::FrameTest {
+protected:
+    /// A wall: the front face of a cube of half-size 10 centred at (offset) + (0, 0, -10), so the
+    /// face lies at z = offset.z, facing +z, seen by a camera 15 in front of it.
+    void buildWall(const glm::vec3& offset = glm::vec3(0.0f)) {
+        EntityWrapper& wall = addModel(renderer().builtinMesh(BuiltinMesh::Cube), offset + glm::vec3(0.0f, 0.0f, -10.0f),
+                                       flatMaterial("Wall"));
+        wall.getComponent<ComponentBody>()->setScale(10.0f, 10.0f, 10.0f);
+        placeCamera(offset + glm::vec3(0.0f, 0.0f, 15.0f), offset);
+    }
+
+    /// LightDataC of the light program, as the last light left it.
+    static glm::vec4 lightDataC() {
+        Engine::ShaderP* light = renderer().program(Engine::epriv::RendererProgram::DeferredLight);
+        glm::vec4 value(0.0f);
+        glGetUniformfv(light->program(), light->uniformLocation("LightDataC"), &value.x);
+        return value;
+    }
+    static void setLightDataC(const glm::vec4& value) {
+        Engine::ShaderP* light = renderer().program(Engine::epriv::RendererProgram::DeferredLight);
+        light->bind();
+        glUniform4f(light->uniformLocation("LightDataC"), value.x, value.y, value.z, value.w);
+    }
+};
+
+TEST_F(Frame, EmptySceneShowsTheBackgroundAsUnlitPixels) {
+    scene->setBackgroundColor(0.2f, 0.3f, 0.4f);
+    renderFrame();
+    const auto image = target->pixels();
+    for (const glm::uvec2& p : {glm::uvec2(0, 0), glm::uvec2(WIDTH / 2, HEIGHT / 2), glm::uvec2(WIDTH - 1, HEIGHT - 1)}) {
+        const glm::vec4 c = pixel(image, p.x, p.y);
+        EXPECT_NEAR(c.r, 0.2f, COLOR_TOLERANCE);
+        EXPECT_NEAR(c.g, 0.3f, COLOR_TOLERANCE);
+        EXPECT_NEAR(c.b, 0.4f, COLOR_TOLERANCE);
+    }
+    // The sky writes the unlit mark (1, 1) into the normal target.
+    const Texel n = readTarget(GBufferType::Normal, WIDTH / 2, HEIGHT / 2);
+    EXPECT_FLOAT_EQ(n.r, 1.0f);
+    EXPECT_FLOAT_EQ(n.g, 1.0f);
+}
+
+TEST_F(Frame, ModelWritesItsEncodingsAndIsLitMoreNearTheLight) {
+    buildWall();
+    PointLight light(-5.0f, 0.0f, 2.0f, *scene);
+    light.setAttenuation(Engine::LIGHT_ATTENUATION_PRESETS[2]);
+    light.cullingRadius = light.calculateLightRadius();
+    renderFrame();
+
+    const glm::uvec2 centre = project({0.0f, 0.0f, 0.0f});
+    const Texel diffuse = readTarget(GBufferType::Diffuse, centre.x, centre.y);
+    EXPECT_NEAR(diffuse.r, 1.0f, COLOR_TOLERANCE); // the white texture
+    // The normal target holds the octahedral encoding of +z, (0, 0), and a lit (not 1, 1) mark.
+    const Texel normal = readTarget(GBufferType::Normal, centre.x, centre.y);
+    EXPECT_NEAR(normal.r, 0.0f, 0.01f);
+    EXPECT_NEAR(normal.g, 0.0f, 0.01f);
+
+    const float near = lightAt({-5.0f, 0.0f, 0.0f});
+    const float middle = lightAt({0.0f, 0.0f, 0.0f});
+    const float far = lightAt({5.0f, 0.0f, 0.0f});
+    EXPECT_GT(near, 0.05f);
+    EXPECT_GT(near, middle * 1.5f);
+    EXPECT_GT(middle, far);
+}
+
+TEST_F(Frame, LightsOutsideTheFrustumOrTooFarAwayAddNothingAndSetNothing) {
+    buildWall();
+    struct Case {
+        const char* what;
+        glm::vec3 position;
+        float radius;
+    };
+    // Behind the camera by more than twice the radius; and in view but 1100 radii away.
+    for (const Case& c : {Case{"behind the camera", {0.0f, 0.0f, 40.0f}, 5.0f},
+                          Case{"beyond 1100 radii", {0.0f, 0.0f, -1200.0f}, 1.0f}}) {
+        SCOPED_TRACE(c.what);
+        PointLight light(c.position.x, c.position.y, c.position.z, *scene);
+        light.cullingRadius = c.radius;
+        setLightDataC(glm::vec4(7.0f));
+        renderFrame();
+        EXPECT_EQ(lightAt({0.0f, 0.0f, 0.0f}), 0.0f);
+        EXPECT_EQ(lightDataC(), glm::vec4(7.0f));
+    }
+    // The same light in view does set its uniforms: the check above can see them.
+    PointLight visible(0.0f, 0.0f, 3.0f, *scene);
+    renderFrame();
+    EXPECT_NE(lightDataC(), glm::vec4(7.0f));
+    EXPECT_GT(lightAt({0.0f, 0.0f, 0.0f}), 0.0f);
+}
+
+TEST_F(Frame, CameraInsideTheLightSphereStillLightsWhatIsBehind) {
+    buildWall();
+    PointLight light(0.0f, 0.0f, 14.0f, *scene); // 1 from the camera; radius about 22
+    ASSERT_LT(1.0f, light.cullingRadius);
+    renderFrame();
+    EXPECT_GT(lightAt({0.0f, 0.0f, 0.0f}), 0.01f);
+    EXPECT_GT(lightAt({6.0f, 4.0f, 0.0f}), 0.01f);
+}
+
+TEST_F(Frame, EachLightKindLightsWhereItsPackingSays) {
+    buildWall();
+    {
+        SCOPED_TRACE("sun in front of the wall, then behind it");
+        SunLight sun(0.0f, 0.0f, 10.0f, *scene);
+        renderFrame();
+        EXPECT_GT(lightAt({0.0f, 0.0f, 0.0f}), 0.05f);
+        sun.getComponent<ComponentBody>()->setPosition(0.0f, 0.0f, -50.0f);
+        renderFrame();
+        EXPECT_NEAR(lightAt({0.0f, 0.0f, 0.0f}), 0.0f, 1e-4f);
+    }
+    {
+        SCOPED_TRACE("directional along its forward: onto the wall, then away from it");
+        DirectionalLight directional(0.0f, 0.0f, 10.0f, *scene); // forward is -z, into the wall
+        renderFrame();
+        EXPECT_GT(lightAt({0.0f, 0.0f, 0.0f}), 0.05f);
+        directional.getComponent<ComponentBody>()->setRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+        renderFrame();
+        EXPECT_NEAR(lightAt({0.0f, 0.0f, 0.0f}), 0.0f, 1e-4f);
+    }
+    {
+        SCOPED_TRACE("spot: inside its cone only");
+        SpotLight spot(0.0f, 0.0f, 5.0f, *scene, 10.0f, 15.0f); // cone radius on the wall about 1.3
+        renderFrame();
+        EXPECT_GT(lightAt({0.0f, 0.0f, 0.0f}), 0.05f);
+        EXPECT_EQ(lightAt({3.0f, 0.0f, 0.0f}), 0.0f);
+        EXPECT_EQ(lightAt({0.0f, -3.0f, 0.0f}), 0.0f);
+    }
+    {
+        SCOPED_TRACE("rod: along its segment");
+        RodLight rod(0.0f, 0.0f, 0.5f, 8.0f, *scene);
+        rod.getComponent<ComponentBody>()->setRotation(glm::angleAxis(-glm::half_pi<float>(), glm::vec3(0, 1, 0)));
+        rod.cullingRadius = rod.calculateLightRadius();
+        rod.specularIntensity = 0.0f; // the highlight would follow the view, not the segment
+        renderFrame();
+
+        const float centre = lightAt({0.0f, 0.0f, 0.0f});
+
+        const float alongEnd = lightAt({3.5f, 0.0f, 0.0f});
+        const float aside = lightAt({0.0f, 3.5f, 0.0f});
+        EXPECT_GT(centre, 0.05f);
+        EXPECT_NEAR(alongEnd, centre, centre * 0.2f);
+        EXPECT_LT(aside, centre * 0.5f);
+    }
+}
+
+TEST_F(Frame, InactiveLightsAndUnknownKindsAddNothing) {
+    buildWall();
+    PointLight point(0.0f, 0.0f, 3.0f, *scene);
+    point.active = false;
+    SunLight sun(0.0f, 0.0f, 10.0f, *scene);
+    sun.active = false;
+    SunLight unknown(0.0f, 0.0f, 10.0f, *scene);
+    unknown.type = static_cast<Engine::LightType>(5);
+    renderFrame();
+    EXPECT_EQ(lightAt({0.0f, 0.0f, 0.0f}), 0.0f);
+    EXPECT_EQ(lightAt({4.0f, 2.0f, 0.0f}), 0.0f);
+}
+
+TEST_F(Frame, LightsLandWhereTheirBodiesAreFarFromTheOrigin) {
+    // The same scene at the origin and 10^5 units away: a world-space mix-up moves the light.
+    std::array<std::array<float, 3>, 2> samples{};
+    for (int run = 0; run < 2; ++run) {
+        const glm::vec3 offset = run == 0 ? glm::vec3(0.0f) : glm::vec3(1.0e5f, 0.0f, 1.0e5f);
+        buildWall(offset);
+        const glm::vec3 at = offset + glm::vec3(-5.0f, 0.0f, 2.0f);
+        PointLight light(at.x, at.y, at.z, *scene);
+        renderFrame();
+        samples[run] = {lightAt(offset + glm::vec3(-5.0f, 0.0f, 0.0f)), lightAt(offset),
+                        lightAt(offset + glm::vec3(5.0f, 0.0f, 0.0f))};
+        objects.clear();
+        scene->pointLights().clear();
+    }
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(samples[1][i], samples[0][i], 0.02f * samples[0][0]) << i;
+    EXPECT_GT(samples[1][0], samples[1][2] * 1.5f);
+}
+
+TEST_F(Frame, LightingDisabledShowsTheDiffuseColour) {
+    buildWall();
+    PointLight light(0.0f, 0.0f, 3.0f, *scene);
+    renderer().lightingEnabled = false;
+    renderFrame();
+    renderer().lightingEnabled = true;
+    const glm::uvec2 centre = project({0.0f, 0.0f, 0.0f});
+    const glm::vec4 c = pixel(target->pixels(), centre.x, centre.y);
+    EXPECT_NEAR(c.r, 1.0f, COLOR_TOLERANCE);
+    EXPECT_NEAR(c.g, 1.0f, COLOR_TOLERANCE);
+}
+
+TEST_F(Frame, ForwardStagesDrawAfterLightingIntoTheDiffuseColour) {
+    scene->setBackgroundColor(0.0f, 0.0f, 0.0f);
+    // No light at all: a geometry-pass model stays black, a forward one shows its colour.
+    EntityWrapper& lit = addModel(renderer().builtinMesh(BuiltinMesh::Cube), {-2.0f, 0.0f, 0.0f},
+                                  flatMaterial("Red", sf::Color::Red));
+    EntityWrapper& forward = addModel(renderer().builtinMesh(BuiltinMesh::Cube), {2.0f, 0.0f, 0.0f},
+                                      flatMaterial("Green", sf::Color::Green));
+    forward.getComponent<ComponentModel>()->setRenderStage(0, 2);
+    placeCamera({0.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 0.0f});
+    renderFrame();
+    (void)lit;
+    const auto image = target->pixels();
+    const glm::uvec2 left = project({-2.0f, 0.0f, 1.0f});
+    const glm::uvec2 right = project({2.0f, 0.0f, 1.0f});
+    EXPECT_LT(pixel(image, left.x, left.y).r, COLOR_TOLERANCE);
+    const glm::vec4 green = pixel(image, right.x, right.y);
+    EXPECT_NEAR(green.g, 1.0f, COLOR_TOLERANCE);
+    EXPECT_NEAR(green.r, 0.0f, COLOR_TOLERANCE);
+}
+
+TEST_F(Frame, CulledInstanceIsSkippedWhileItsMeshIsStillBound) {
+    Engine::Mesh mesh("CountedCube", 1.0f, 1.0f);
+    int meshBinds = 0, meshUnbinds = 0, instanceBinds = 0;
+    mesh.setCustomBindFunctor([&] {
+        ++meshBinds;
+        mesh.getVertexData()->bind();
+    });
+    mesh.setCustomUnbindFunctor([&] { ++meshUnbinds; });
+    EntityWrapper& object = addModel(&mesh, {0.0f, 0.0f, 0.0f}, flatMaterial("Counted"));
+    Engine::MeshInstance* instance = object.getComponent<ComponentModel>()->getMeshInstance(0);
+    instance->setCustomBindFunctor([&] { ++instanceBinds; });
+    instance->visible = false;
+    placeCamera({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 0.0f});
+    renderFrame();
+    EXPECT_EQ(meshBinds, 1);
+    EXPECT_EQ(meshUnbinds, 1);
+    EXPECT_EQ(instanceBinds, 0);
+    instance->visible = true;
+    renderFrame();
+    EXPECT_EQ(instanceBinds, 1);
+    objects.clear(); // the model goes before its mesh
+}
+
+TEST_F(Frame, SortingDrawsTheNearerInstanceFirst) {
+    // Two instances in stage 1, at 10 and 5 from the camera, radius 1: d = | |P - C| - r |.
+    Engine::Mesh* cube = renderer().builtinMesh(BuiltinMesh::Cube);
+    const Engine::Handle material = flatMaterial("Sorted");
+    EntityWrapper& far = addModel(cube, {0.0f, 0.0f, -10.0f}, material);
+    EntityWrapper& near = addModel(cube, {0.0f, 0.0f, -5.0f}, material);
+    std::vector<const Engine::MeshInstance*> order;
+    for (EntityWrapper* e : {&far, &near}) {
+        e->getComponent<ComponentModel>()->setRenderStage(0, 1);
+        Engine::MeshInstance* instance = e->getComponent<ComponentModel>()->getMeshInstance(0);
+        instance->setCustomBindFunctor([&order, instance] { order.push_back(instance); });
+    }
+    placeCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+    renderFrame();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], near.getComponent<ComponentModel>()->getMeshInstance(0));
+    EXPECT_EQ(order[1], far.getComponent<ComponentModel>()->getMeshInstance(0));
+}
+
+} // namespace
