@@ -53,6 +53,8 @@ std::uint32_t makeCubeMap(epriv::GLStateCache& cache, unsigned size, unsigned le
 
 } // namespace
 
+Skybox::Skybox() = default;
+
 Skybox::Skybox(const std::string& ddsCubeFile) {
     m_EnvironmentTexture = std::make_unique<Texture>(ddsCubeFile, true, GL_RGBA8, GL_TEXTURE_CUBE_MAP);
     if (m_EnvironmentTexture->type() != TextureType::CubeMap || m_EnvironmentTexture->address() == 0) {

@@ -38,7 +38,7 @@ public:
 
 protected:
     /// A skybox without maps, for derived skyboxes that draw themselves otherwise.
-    Skybox() = default;
+    Skybox();
 
 private:
     void buildImageBasedMaps(unsigned environmentSize);

@@ -5,6 +5,7 @@
 // lit by one light at a time. Light values are read from the `Lighting` target (RGB16F);
 // colours from the finished RGBA8 image.
 
+#include "BRDFReference.h"
 #include "FrameFixture.h"
 
 #include "render/ShaderP.h"
@@ -13,15 +14,24 @@
 #include "render/lights/RodLight.h"
 #include "render/lights/SpotLight.h"
 #include "resources/Material.h"
+#include "core/ThreadManager.h"
+#include "render/lights/LightType.h"
 #include "resources/Mesh.h"
+#include "resources/Texture.h"
 #include "resources/MeshInstance.h"
 #include "resources/VertexData.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include "support/CaptureStdout.h"
+#include "support/ImageComparison.h"
+
+#include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -278,6 +288,87 @@ TEST_F(Frame, SortingDrawsTheNearerInstanceFirst) {
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], near.getComponent<ComponentModel>()->getMeshInstance(0));
     EXPECT_EQ(order[1], far.getComponent<ComponentModel>()->getMeshInstance(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Frame, BRDFLookupTableHoldsTheSplitSumIntegral) {
+    // The table set-up rendered: 512 x 512 texels of (NdotV, roughness) at texel centres, 256
+    // samples each. RG16F keeps about three decimal digits: tolerance 2e-3 plus 0.5 %.
+    Engine::Texture* lut = renderer().brdfLookupTexture();
+    ASSERT_NE(lut, nullptr);
+    constexpr int SIZE = 512;
+    std::vector<float> texels(SIZE * SIZE * 2);
+    glBindTexture(GL_TEXTURE_2D, lut->address());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_FLOAT, texels.data());
+    manager->glState().invalidate();
+    for (const auto& [x, y] : std::array<std::pair<int, int>, 6>{{{511, 0}, {256, 256}, {40, 100}, {480, 470}, {5, 500}, {300, 30}}}) {
+        const auto expected = Engine::test::brdf::integrate((x + 0.5) / SIZE, (y + 0.5) / SIZE, 256);
+        const std::size_t i = (static_cast<std::size_t>(y) * SIZE + static_cast<std::size_t>(x)) * 2;
+        EXPECT_NEAR(texels[i], expected[0], 2e-3 + 0.005 * expected[0]) << "texel " << x << ", " << y;
+        EXPECT_NEAR(texels[i + 1], expected[1], 2e-3 + 0.005 * expected[1]) << "texel " << x << ", " << y;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The ship with its "Dreadnaught" material and one point light over the background, compared
+// with the committed picture. Rewrite the picture after an intended change of the frame with
+//   QUORVO_UPDATE_REFERENCES=1 build/tests/render/test_Frame --gtest_filter=*Reference*
+TEST_F(Frame, ShipMatchesItsReferencePicture) {
+    const std::string data = QUORVO_BINARY_DIR "/data/";
+    const std::string reference = QUORVO_SOURCE_DIR "/tests/render/reference/frame_ship.png";
+    Engine::epriv::ThreadManager threads(1);
+    std::vector<Engine::Handle> meshes;
+    {
+        Engine::test::CaptureStdout quiet;
+        meshes = resources->loadMesh(data + "Models/dreadnaught.objcc");
+        threads.waitForAll();
+    }
+    if (meshes.empty()) GTEST_SKIP() << "no baked ship in " << data << ": build the quorvo_data target";
+    const Engine::Handle material =
+        resources->addMaterial("Dreadnaught", data + "Textures/dreadnaught.dds", data + "Textures/dreadnaught_Normal.dds",
+                               data + "Textures/dreadnaught_Glow.dds");
+    addModel(resources->get<Engine::Mesh>(meshes[0]), {0.0f, 0.0f, 0.0f}, material);
+    scene->setBackgroundColor(0.05f, 0.07f, 0.12f);
+    PointLight light(1.5f, 2.0f, 2.5f, *scene);
+    light.color = glm::vec4(2.5f, 2.3f, 2.1f, 1.0f);
+    light.setAttenuation(Engine::LIGHT_ATTENUATION_PRESETS[3]);
+    light.cullingRadius = light.calculateLightRadius();
+    placeCamera({2.2f, 1.2f, 3.0f}, {0.0f, -0.1f, 0.0f});
+    renderFrame();
+
+    sf::Image picture;
+    picture.create(WIDTH, HEIGHT);
+    const auto image = target->pixels();
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x) {
+            const glm::vec4 c = pixel(image, x, y) * 255.0f + 0.5f;
+            picture.setPixel(x, HEIGHT - 1 - y, sf::Color(static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                                                          static_cast<std::uint8_t>(c.b)));
+        }
+    if (std::getenv("QUORVO_UPDATE_REFERENCES") != nullptr) {
+        ASSERT_TRUE(picture.saveToFile(reference));
+        GTEST_SKIP() << "rewrote " << reference;
+    }
+    sf::Image expected;
+    ASSERT_TRUE(expected.loadFromFile(reference)) << reference;
+    ASSERT_EQ(expected.getSize(), picture.getSize());
+    const Engine::test::ImageComparison result = Engine::test::compareImages(picture, expected, 5);
+    if (result.matchingFraction < 0.999) {
+        const std::string out = QUORVO_BINARY_DIR "/frame_ship";
+        picture.saveToFile(out + ".png");
+        result.difference.saveToFile(out + "_difference.png");
+        ADD_FAILURE() << result.matchingFraction * 100.0 << " % of the pixels within 5/255; see " << out
+                      << ".png and " << out << "_difference.png";
+    }
+    // Not an empty frame: the ship covers part of the picture and is lit.
+    EXPECT_GT(Engine::test::ImageComparison::differentFromBackgroundFraction(picture, sf::Color(13, 18, 31)), 0.1);
 }
 
 } // namespace

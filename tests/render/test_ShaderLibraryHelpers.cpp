@@ -377,8 +377,9 @@ TEST_F(ToneMapping, UnlitPixelsAndDisabledLightingShowTheDiffuseColour) {
         float expectedRed;
     };
     const Case cases[] = {
-        {"lighting off, HDR on", 0, {0.0f, 0.0f}, 1.0f, toneMap(3, 0.3f, EXPOSURE)},
-        {"unlit mark, HDR on", 1, {1.0f, 1.0f}, 1.0f, toneMap(3, 0.3f, EXPOSURE)},
+        // Only light is tone mapped: a colour shown as it is stays as it is.
+        {"lighting off, HDR on", 0, {0.0f, 0.0f}, 1.0f, 0.3f},
+        {"unlit mark, HDR on", 1, {1.0f, 1.0f}, 1.0f, 0.3f},
         {"unlit mark, HDR off", 1, {1.0f, 1.0f}, 0.0f, 0.3f},
     };
     for (const Case& c : cases) {

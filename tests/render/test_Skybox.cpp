@@ -1,0 +1,103 @@
+// Skyboxes on llvmpipe: the environment drawn behind the scene, its irradiance and prefiltered
+// maps made at construction, and the ambient light they give through the image-based pass.
+
+#include "FrameFixture.h"
+
+#include "render/Skybox.h"
+#include "resources/Mesh.h"
+#include "support/CaptureStdout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using Engine::epriv::BuiltinMesh;
+using Engine::epriv::GBufferType;
+
+class SkyboxTest : public Engine::test::FrameTest {
+protected:
+    /// Six faces of one colour, written as PNG files.
+    std::array<std::string, 6> constantFaces(const std::string& name, const sf::Color& color) {
+        std::array<std::string, 6> files;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            sf::Image face;
+            face.create(16, 16, color);
+            files[i] = tempDir() + "/" + name + std::to_string(i) + ".png";
+            face.saveToFile(files[i]);
+        }
+        return files;
+    }
+
+    static glm::vec3 cubeTexel(GLuint cubeMap, GLenum face, unsigned size, unsigned x, unsigned y) {
+        std::vector<float> texels(static_cast<std::size_t>(size) * size * 3);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cubeMap);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(face, 0, GL_RGB, GL_FLOAT, texels.data());
+        manager->glState().invalidate();
+        const std::size_t i = (static_cast<std::size_t>(y) * size + x) * 3;
+        return {texels[i], texels[i + 1], texels[i + 2]};
+    }
+
+    static constexpr glm::vec3 SKY{0.6f, 0.3f, 0.15f};
+    static sf::Color skyColor() { return sf::Color(153, 77, 38); } // SKY in 8 bits
+};
+
+TEST_F(SkyboxTest, ConstantSkyGivesThatIrradianceEverywhere) {
+    Engine::test::CaptureStdout quiet;
+    Engine::Skybox sky(constantFaces("constant", skyColor()));
+    ASSERT_NE(sky.environmentMap(), 0u);
+    ASSERT_NE(sky.irradianceMap(), 0u);
+    ASSERT_NE(sky.prefilterMap(), 0u);
+    // The cosine-weighted mean of a constant is the constant: 1 % for the quadrature.
+    for (GLenum face = 0; face < 6; ++face)
+        for (const auto& [x, y] : std::array<std::pair<unsigned, unsigned>, 3>{{{0, 0}, {16, 16}, {31, 5}}}) {
+            const glm::vec3 e = cubeTexel(sky.irradianceMap(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
+                                          Engine::Skybox::IRRADIANCE_SIZE, x, y);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(e[c], SKY[c], 0.01f * SKY[c] + 2e-3f) << "face " << face;
+        }
+    const glm::vec3 p = cubeTexel(sky.prefilterMap(), GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, Engine::Skybox::PREFILTER_SIZE, 64, 64);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], SKY[c], 0.01f * SKY[c] + 2e-3f);
+}
+
+TEST_F(SkyboxTest, SkyboxLightsAWhiteModelWithItsColourAndNoSkyboxGivesNoAmbient) {
+    addModel(renderer().builtinMesh(BuiltinMesh::Cube), {0.0f, 0.0f, 0.0f}, flatMaterial("White"));
+    placeCamera({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f});
+    renderFrame();
+    EXPECT_EQ(lightAt({0.0f, 0.0f, 1.0f}), 0.0f); // no light and no sky
+
+    {
+        Engine::test::CaptureStdout quiet;
+        scene->setSkybox(std::make_unique<Engine::Skybox>(constantFaces("ambient", skyColor())));
+    }
+    renderFrame();
+    // Facing the camera the white face takes the irradiance (times kD of about 0.96) plus a
+    // specular share of about 0.04 of the same colour, raised to 1 / gamma: 4 %.
+    const glm::uvec2 centre = project({0.0f, 0.0f, 1.0f});
+    const Engine::test::Texel t = readTarget(GBufferType::Lighting, centre.x, centre.y);
+    const float expected[3] = {std::pow(SKY.r, 1.0f / 2.2f), std::pow(SKY.g, 1.0f / 2.2f), std::pow(SKY.b, 1.0f / 2.2f)};
+    EXPECT_NEAR(t.r, expected[0], 0.04f * expected[0]);
+    EXPECT_NEAR(t.g, expected[1], 0.04f * expected[1]);
+    EXPECT_NEAR(t.b, expected[2], 0.04f * expected[2]);
+
+    // Behind the sphere the sky itself is drawn.
+    const glm::vec4 corner = pixel(target->pixels(), 2, 2);
+    EXPECT_NEAR(corner.r, SKY.r, 3.0f / 255.0f);
+    EXPECT_NEAR(corner.b, SKY.b, 3.0f / 255.0f);
+    scene->setSkybox(nullptr);
+}
+
+TEST_F(SkyboxTest, UnreadableFacesGiveOneLineAndASkyOfTheBackground) {
+    auto faces = constantFaces("broken", skyColor());
+    faces[3] = tempDir() + "/missing.png";
+    Engine::test::CaptureStdout out;
+    Engine::Skybox sky(faces);
+    EXPECT_EQ(sky.environmentMap(), 0u);
+    EXPECT_EQ(sky.irradianceMap(), 0u);
+    EXPECT_NE(out.text().find("missing.png"), std::string::npos) << out.text();
+}
+
+} // namespace
