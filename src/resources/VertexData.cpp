@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,10 +34,13 @@ VertexAttributeInfo packed(std::int32_t offset) {
     return attribute(GL_BGRA, GL_INT_2_10_10_10_REV, 4, true, offset);
 }
 
-/// Ten-bit two's complement of trunc(c * 511).
+/// Ten-bit two's complement of trunc(c * 511), clamped to +-511; NaN becomes 0.
 std::uint32_t packComponent(float c) {
-    const auto value = static_cast<std::int32_t>(c * 511.0f); // truncates toward zero
-    return static_cast<std::uint32_t>(value) & 0x3FFu;
+    // Outside +-511 the ten bits would wrap a slightly long vector around to the opposite sign,
+    // and converting NaN or a huge value to an integer is undefined.
+    if (std::isnan(c)) return 0;
+    const float scaled = std::clamp(std::trunc(c * 511.0f), -511.0f, 511.0f);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) & 0x3FFu;
 }
 
 } // namespace

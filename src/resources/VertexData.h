@@ -49,7 +49,9 @@ extern const VertexDataFormat VertexDataBasic;         // stride 32
 extern const VertexDataFormat VertexDataAnimated;      // stride 64
 
 /// Packs a unit vector into a 10:10:10:2 word: each component becomes trunc(c * 511) in 10 bits
-/// two's complement, x in bits 0-9, y in 10-19, z in 20-29; bits 30-31 are 0.
+/// two's complement, x in bits 0-9, y in 10-19, z in 20-29; bits 30-31 are 0. A component
+/// beyond +-1 (infinities included) is clamped to +-511, a NaN component is stored as 0.
+/// The engine's meshes and the asset tools' .objcc writer both pack through this one function.
 [[nodiscard]] std::uint32_t packNormal(const glm::vec3& v);
 
 namespace epriv {

@@ -9,12 +9,14 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using Engine::Mesh;
 using Engine::VertexData;
 using Engine::epriv::finalizeVertexData;
 using Engine::epriv::MeshImportedData;
 
-TEST(PackNormal, PacksTruncatedTenBitComponents) {
+TEST(PackNormal, PacksTruncatedClampedTenBitComponents) {
     const struct {
         const char* name;
         glm::vec3 v;
@@ -28,6 +30,15 @@ TEST(PackNormal, PacksTruncatedTenBitComponents) {
         {"zero", {0, 0, 0}, 0x00000000u},
         {"halves truncate 255.5 to 255", {0.5f, 0.5f, 0.5f}, 0x0FF3FCFFu},
         {"small negative truncates toward zero", {-0.001f, 0, 0}, 0x00000000u},
+        // Edge values: a slightly long vector must not wrap around to the opposite sign.
+        {"1.0 is 511", {1.0f, 1.0f, 1.0f}, 0x1FF7FDFFu},
+        {"1.01 clamps to 511", {1.01f, 0, 0}, 0x000001FFu},
+        {"-1.01 clamps to -511", {0, -1.01f, 0}, 0x00080400u},
+        {"far out of range clamps", {1e30f, -1e30f, 0}, 0x000805FFu},
+        {"infinities clamp", {0, INFINITY, -INFINITY}, 0x2017FC00u},
+        {"NaN is 0", {NAN, 0, 1}, 0x1FF00000u},
+        {"NaN is 0 in every field", {0.5f, NAN, NAN}, 0x000000FFu},
+        {"-0.0 is 0", {-0.0f, -0.0f, -0.0f}, 0x00000000u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,26 +8,8 @@
 using namespace Engine::tools;
 using Engine::epriv::halfToFloat;
 
-TEST(VertexPacking, PackNormalMatchesTheMeshWordLayout) {
-    struct Case {
-        glm::vec3 v;
-        std::uint32_t word;
-    };
-    const Case cases[] = {
-        {{1, 0, 0}, 0x000001FFu},
-        {{0, -1, 0}, 0x00080400u},
-        {{0, 0, 1}, 0x1FF00000u},
-        {{0.5f, 0, 0}, 255u},          // trunc(255.5)
-        {{-0.001f, 0, 0}, 0u},         // truncation toward zero
-        {{2.0f, 0, 0}, 0x1FFu},        // clamped to 511
-        {{NAN, 0, 1}, 0x1FF00000u},    // a NaN component is stored as 0
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.v.x << " " << c.v.y << " " << c.v.z);
-        EXPECT_EQ(packNormal(c.v), c.word);
-    }
-}
-
+// The packing itself is the engine's (its table of edge values is in the mesh tests); the tools
+// add the way back.
 TEST(VertexPacking, UnpackInvertsPackWithinOneStep) {
     for (float x = -1.0f; x <= 1.0f; x += 0.0625f) {
         const glm::vec3 v(x, -x * 0.5f, 0.25f);

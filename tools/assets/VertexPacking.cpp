@@ -22,24 +22,12 @@ std::uint16_t floatToHalf(float value) {
 }
 
 namespace {
-std::uint32_t packComponent(float c) {
-    if (!std::isfinite(c)) return 0;
-    float scaled = std::trunc(c * 511.0f);
-    if (scaled > 511.0f) scaled = 511.0f;
-    if (scaled < -511.0f) scaled = -511.0f;
-    return static_cast<std::uint32_t>(static_cast<int>(scaled)) & 0x3FFu;
-}
-
 float unpackComponent(std::uint32_t field) {
     int v = static_cast<int>(field & 0x3FFu);
     if (v & 0x200) v -= 0x400;
     return static_cast<float>(v) / 511.0f;
 }
 } // namespace
-
-std::uint32_t packNormal(const glm::vec3& v) {
-    return packComponent(v.x) | (packComponent(v.y) << 10) | (packComponent(v.z) << 20);
-}
 
 glm::vec3 unpackNormal(std::uint32_t word) {
     return {unpackComponent(word), unpackComponent(word >> 10), unpackComponent(word >> 20)};
