@@ -103,6 +103,70 @@ TEST(DDS, Dxt5Of100By60KeepsOnlyTheBaseLevel) {
     EXPECT_EQ(image.faces[0].levels[0].compressedSize, 25u * 15u * 16u);
 }
 
+// Levels after the first are kept only while both sides are at least 64: the non-square chains
+// below keep fewer levels than a rule asking for one side only (which would also keep 128 x 16,
+// 64 x 8, 128 x 32 and 64 x 16). Sizes and offsets are the level sizes of the chain stored in
+// the file, worked out by hand.
+TEST(DDS, NonSquareChainsKeepLevelsWhileBothSidesReach64) {
+    struct Kept {
+        int width;
+        int height;
+        std::uint32_t size;
+        std::size_t offset;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t fourCC;
+        std::uint32_t mipmapCount;
+        std::uint32_t linearSize;
+        std::size_t dataBytes;
+        std::vector<Kept> kept;
+    };
+    const Case cases[] = {
+        // DXT1, 8 bytes a block. Chain 256x32 4096, 128x16 1024, 64x8 256, 32x4 64, 16x2 32, 8x1 16,
+        // then three 8-byte levels.
+        {"DXT1 256 x 32, full chain", 256, 32, dds::fourCC('D', 'X', 'T', '1'), 9, 4096,
+         4096 + 1024 + 256 + 64 + 32 + 16 + 8 + 8 + 8, {{256, 32, 4096, 0}}},
+        {"DXT1 32 x 256, full chain", 32, 256, dds::fourCC('D', 'X', 'T', '1'), 9, 4096,
+         4096 + 1024 + 256 + 64 + 32 + 16 + 8 + 8 + 8, {{32, 256, 4096, 0}}},
+        // DXT5, 16 bytes a block. Chain 512x128 65536, 256x64 16384, 128x32 4096, 64x16 1024,
+        // 32x8 256, 16x4 64, 8x2 32, then three 16-byte levels.
+        {"DXT5 512 x 128, full chain", 512, 128, dds::fourCC('D', 'X', 'T', '5'), 10, 65536,
+         65536 + 16384 + 4096 + 1024 + 256 + 64 + 32 + 16 + 16 + 16, {{512, 128, 65536, 0}, {256, 64, 16384, 65536}}},
+        {"DXT5 128 x 512, full chain", 128, 512, dds::fourCC('D', 'X', 'T', '5'), 10, 65536,
+         65536 + 16384 + 4096 + 1024 + 256 + 64 + 32 + 16 + 16 + 16, {{128, 512, 65536, 0}, {64, 256, 16384, 65536}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spec s;
+        s.width = c.width;
+        s.height = c.height;
+        s.fourCC = c.fourCC;
+        s.mipmapCount = c.mipmapCount;
+        s.linearSize = c.linearSize;
+        s.dataBytes = c.dataBytes;
+        const auto image = dds::parse(makeDDS(s));
+        ASSERT_TRUE(image.ok) << image.error;
+        EXPECT_EQ(image.readBytes, c.dataBytes);
+        ASSERT_EQ(image.faces.size(), 1u);
+        const auto& levels = image.faces[0].levels;
+        ASSERT_EQ(levels.size(), c.kept.size());
+        for (std::size_t n = 0; n < levels.size(); ++n) {
+            SCOPED_TRACE(n);
+            const Kept& k = c.kept[n];
+            EXPECT_EQ(levels[n].level, static_cast<int>(n));
+            EXPECT_EQ(levels[n].width, k.width);
+            EXPECT_EQ(levels[n].height, k.height);
+            EXPECT_EQ(levels[n].compressedSize, k.size);
+            ASSERT_EQ(levels[n].bytes.size(), k.size);
+            EXPECT_EQ(levels[n].bytes.front(), patternAt(k.offset));
+            EXPECT_EQ(levels[n].bytes.back(), patternAt(k.offset + k.size - 1));
+        }
+    }
+}
+
 TEST(DDS, MipmapCountZeroYieldsNoLevel) {
     Spec s;
     s.mipmapCount = 0;
