@@ -12,6 +12,7 @@
 
 using Engine::epriv::PhysicsManager;
 
+// The smallest n whose n fixed steps of 1/60 s exceed dt.
 TEST(PhysicsManagerSteps, SubStepsCoverEveryDueFixedStep) {
     const struct {
         const char* name;
@@ -19,8 +20,11 @@ TEST(PhysicsManagerSteps, SubStepsCoverEveryDueFixedStep) {
         int steps;
     } cases[] = {
         {"10 ms", 0.010, 1},
+        {"just below one step", 0.0166, 1},
         {"exactly one step is not below 1/60", 1.0 / 60.0, 2},
+        {"exactly three steps", 0.05, 4},
         {"100 ms", 0.1, 7},
+        {"one second", 1.0, 61},
         {"zero", 0.0, 1},
         {"negative", -0.5, 1},
         {"not a number", std::numeric_limits<double>::quiet_NaN(), 1},
