@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the material and mesh-instance tests: the hidden context with a render manager
 // and a resource manager, a program declaring every material and instance uniform, and small
-// image files written on demand.
+// image files written on demand into a folder of the test's own, removed when the test ends.
 
 #include "core/EventManager.h"
 #include "render/RenderFixture.h"
@@ -9,6 +9,7 @@
 #include "render/ShaderP.h"
 #include "resources/ResourceManager.h"
 #include "support/CaptureStdout.h"
+#include "support/TempDirectory.h"
 
 #include <GL/glew.h>
 #include <SFML/Graphics/Image.hpp>
@@ -87,8 +88,7 @@ protected:
         }
         ASSERT_TRUE(program->isCompiled());
         program->bind();
-        directory = std::filesystem::path(::testing::TempDir()) / "quorvo_material_test";
-        std::filesystem::create_directories(directory);
+        ASSERT_FALSE(directory.path().empty()) << "no temporary folder";
     }
     void TearDown() override {
         if (program) program->unbind();
@@ -108,7 +108,7 @@ protected:
         sf::Image image;
         image.create(4, 4, colour);
         const std::string path = (directory / name).string();
-        image.saveToFile(path);
+        EXPECT_TRUE(image.saveToFile(path)) << path;
         return path;
     }
     /// A copy of a file under a new name in the test directory.
@@ -150,7 +150,7 @@ protected:
     std::unique_ptr<Shader> vertex;
     std::unique_ptr<Shader> fragment;
     std::unique_ptr<ShaderP> program;
-    std::filesystem::path directory;
+    TempDirectory directory{"quorvo_material_test_"};
 };
 
 } // namespace Engine::test

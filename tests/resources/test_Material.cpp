@@ -196,11 +196,22 @@ TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureAndAFlagOnlyWithAGLTex
     const std::string missing = (directory / "does_not_exist.png").string();
     Engine::test::CaptureStdout out;
     Material material("Missing", missing);
-    const Texture* texture = material.getComponent(MaterialComponentType::Diffuse)->texture();
+    Texture* texture = material.getComponent(MaterialComponentType::Diffuse)->texture();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(resources->getTexture(missing), texture);
+
+    // The upload of a file that could not be read still creates an (empty) GL texture: flag on.
+    ASSERT_TRUE(texture->isLoaded());
+    ASSERT_NE(texture->address(), 0u);
     material.bind();
-    EXPECT_EQ(vec4Uniform("FirstConditionals").x, texture->address() != 0 ? 1.0f : 0.0f);
+    EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(1, 0, 0, 0));
+    material.unbind();
+
+    // Without its GL texture the slot is skipped: flag off.
+    texture->unload();
+    ASSERT_EQ(texture->address(), 0u);
+    material.bind();
+    EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(0, 0, 0, 0));
     material.unbind();
 }
 

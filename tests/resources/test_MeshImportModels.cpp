@@ -10,6 +10,7 @@
 
 #include "support/CaptureStdout.h"
 #include "support/GLContext.h"
+#include "support/TempDirectory.h"
 
 #include <GL/glew.h>
 #include <assimp/Importer.hpp>
@@ -211,12 +212,13 @@ TEST_F(MeshImportModels, ObjccFileIsUploadedOnTheMainThreadWithOneLine) {
     }
     bytes.insert(bytes.end(), {0, 0, 0, 1, 0, 2});
     ASSERT_EQ(bytes.size(), 84u);
-    const std::string path = (std::filesystem::temp_directory_path() / "quorvo_upload_test.objcc").string();
+    const test::TempDirectory folder("quorvo_upload_test_");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = (folder / "upload.objcc").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 84);
 
     std::string output;
     const std::vector<Mesh*> meshes = load(path, output);
-    std::filesystem::remove(path);
     EXPECT_EQ(output, "(Mesh) : " + path + " - loaded.\n");
     ASSERT_EQ(meshes.size(), 1u);
     ASSERT_TRUE(meshes[0]->isLoaded());
