@@ -19,12 +19,15 @@
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 #include "support/CaptureStdout.h"
+#include "support/TempDirectory.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +54,13 @@ GLint integer(GLenum pname) {
     GLint value = -1;
     glGetIntegerv(pname, &value);
     return value;
+}
+/// Every extension name of the current context, from glGetStringi.
+std::set<std::string> contextExtensions() {
+    std::set<std::string> names;
+    for (GLint i = 0, count = integer(GL_NUM_EXTENSIONS); i < count; ++i)
+        names.insert(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+    return names;
 }
 
 /// One renderer set up for the whole suite: set-up takes seconds on llvmpipe (the BRDF table).
@@ -97,13 +107,39 @@ protected:
 };
 
 TEST_F(RendererTest, SetUpLinksAllProgramsAndPrintsTheirLoadLinesInOrder) {
+    // "Deferred" and "Forward" first, then the program list by index.
+    const char* const names[] = {
+        "Deferred", "Forward",
+        "Bullet_Physics", // 0
+        "Deferred_HUD", // 1
+        "Deferred_GodsRays", // 2
+        "Deferred_Blur", // 3
+        "Deferred_Blur_SSAO", // 4
+        "Deferred_HDR", // 5
+        "Deferred_SSAO", // 6
+        "Deferred_DOF", // 7
+        "Deferred_Bloom", // 8
+        "Deferred_Final", // 9
+        "Deferred_FXAA", // 10
+        "Deferred_Skybox", // 11
+        "Deferred_Skybox_Fake", // 12
+        "Copy_Depth", // 13
+        "Deferred_Light", // 14
+        "Deferred_Light_Optimized", // 15
+        "Deferred_Light_GI", // 16
+        "Cubemap_Convolude", // 17
+        "Cubemap_Prefilter_Env", // 18
+        "BRDF_Precompute_CookTorrance", // 19
+        "Greyscale_Frag", // 20
+        "Stencil_Pass", // 21
+        "Deferred_SMAA_1", // 22
+        "Deferred_SMAA_2", // 23
+        "Deferred_SMAA_3", // 24
+        "Deferred_SMAA_4", // 25
+    };
+    static_assert(std::size(names) == 28);
     std::vector<std::string> expected;
-    for (const auto& info : Engine::epriv::shaders::builtinProgramTable())
-        expected.push_back(std::string("(Shader Program) : ") + info.name + " - loaded.");
-    ASSERT_EQ(expected.size(), 28u);
-    EXPECT_EQ(expected.front(), "(Shader Program) : Deferred - loaded.");
-    EXPECT_EQ(expected[2], "(Shader Program) : Bullet_Physics - loaded.");
-    EXPECT_EQ(expected.back(), "(Shader Program) : Deferred_SMAA_4 - loaded.");
+    for (const char* name : names) expected.push_back(std::string("(Shader Program) : ") + name + " - loaded.");
 
     std::vector<std::string> programLines;
     std::istringstream lines(*setupLog);
@@ -117,9 +153,11 @@ TEST_F(RendererTest, SetUpLinksAllProgramsAndPrintsTheirLoadLinesInOrder) {
     std::vector<Engine::ShaderP*> all = {renderer().deferredProgram(), renderer().forwardProgram()};
     for (const auto& p : renderer().programs()) all.push_back(p.get());
     ASSERT_EQ(all.size(), 28u);
-    for (Engine::ShaderP* p : all) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Engine::ShaderP* p = all[i];
         ASSERT_NE(p, nullptr);
         SCOPED_TRACE(p->name());
+        EXPECT_EQ(p->name(), names[i]);
         EXPECT_TRUE(p->isCompiled());
         GLint linked = GL_FALSE;
         glGetProgramiv(p->program(), GL_LINK_STATUS, &linked);
@@ -148,12 +186,28 @@ TEST_F(RendererTest, SetUpLeavesDepthStateCameraBufferAndExtensionFlags) {
     EXPECT_EQ(renderer().cameraBuffer()->size(), 432u);
     EXPECT_EQ(renderer().maxUniformBufferBindings(), integer(GL_MAX_UNIFORM_BUFFER_BINDINGS));
 
-    EXPECT_EQ(renderer().extensionFlags(), Engine::epriv::queryGLExtensions());
-    EXPECT_EQ(renderer().extensionFlags() >> Engine::epriv::GL_EXTENSION_COUNT, 0u);
-    // llvmpipe offers the ARB anisotropy and explicit attribute locations.
+    // The extension word against the test's own list of names in bit order, each asked of GLEW
+    // directly.
+    const char* const extensionBits[] = {
+        "GL_EXT_texture_filter_anisotropic", "GL_ARB_texture_filter_anisotropic", "GL_EXT_draw_instanced",
+        "GL_ARB_draw_instanced",             "GL_EXT_separate_shader_objects",    "GL_ARB_separate_shader_objects",
+        "GL_EXT_explicit_attrib_location",   "GL_ARB_explicit_attrib_location",   "GL_EXT_geometry_shader4",
+        "GL_ARB_geometry_shader4",           "GL_EXT_compute_shader",             "GL_ARB_compute_shader",
+        "GL_EXT_tessellation_shader",        "GL_ARB_tessellation_shader",
+    };
+    std::uint32_t expectedFlags = 0;
+    for (std::uint32_t bit = 0; bit < std::size(extensionBits); ++bit)
+        if (glewIsSupported(extensionBits[bit])) expectedFlags |= 1u << bit;
+    EXPECT_EQ(renderer().extensionFlags(), expectedFlags);
+    // The context lists these itself, so the word is neither all zeros nor all ones.
+    const std::set<std::string> offered = contextExtensions();
+    ASSERT_EQ(offered.count("GL_ARB_explicit_attrib_location"), 1u);
+    ASSERT_EQ(offered.count("GL_ARB_texture_filter_anisotropic"), 1u);
+    ASSERT_EQ(offered.count("GL_EXT_tessellation_shader"), 0u);
     EXPECT_TRUE(renderer().supports(Engine::epriv::GLExtension::ARB_explicit_attrib_location));
-    EXPECT_EQ(renderer().supportsAnisotropicFiltering(),
-              glewIsSupported("GL_ARB_texture_filter_anisotropic") || glewIsSupported("GL_EXT_texture_filter_anisotropic"));
+    EXPECT_TRUE(renderer().supports(Engine::epriv::GLExtension::ARB_texture_filter_anisotropic));
+    EXPECT_FALSE(renderer().supports(Engine::epriv::GLExtension::EXT_tessellation_shader));
+    EXPECT_TRUE(renderer().supportsAnisotropicFiltering());
 
     ASSERT_NE(renderer().gbuffer(), nullptr);
     EXPECT_EQ(renderer().gbuffer()->width(), WINDOW_WIDTH);
@@ -271,7 +325,9 @@ TEST_F(RendererTest, BuiltinMeshesHaveTheirShapes) {
 }
 
 TEST_F(RendererTest, MaterialTexturesGetTheLargestAnisotropyWhenSupported) {
-    const std::string file = ::testing::TempDir() + "quorvo_renderer_anisotropy.png";
+    const Engine::test::TempDirectory folder("quorvo_renderer_test_");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string file = (folder / "anisotropy.png").string();
     sf::Image image;
     image.create(8, 8, sf::Color(10, 20, 30));
     ASSERT_TRUE(image.saveToFile(file));
