@@ -183,23 +183,17 @@ TEST_F(ShaderLibraryGL, EveryProgramLinksAt330WithAnEmptyLog) {
     for (const auto& p : shaders::builtinProgramTable()) {
         SCOPED_TRACE(p.name);
         const LinkResult l = linkStages(compiled[std::size_t(p.vertex)].shader.get(),
-                                        compiled[std::size_t(p.fragment)].shader.get(),
-                                        codes[std::size_t(p.fragment)]);
+                                        compiled[std::size_t(p.fragment)].shader.get());
         EXPECT_TRUE(l.ok) << l.log;
         EXPECT_EQ(l.log, "");
     }
 }
 
-// The geometry program writes the three geometry-buffer outputs at locations 0, 1 and 2, and the
-// programs that read the camera get the std140 block.
-TEST_F(ShaderLibraryGL, GeometryProgramHasItsOutputsAndTheCameraBlock) {
+// The programs that read the camera get the std140 block.
+TEST_F(ShaderLibraryGL, GeometryProgramHasTheCameraBlockAndItsUniforms) {
     GLName program = buildProgram(shaders::assembleShader(BuiltinShader::GeometryVertex),
                                   shaders::assembleShader(BuiltinShader::GeometryFragment));
     ASSERT_NE(program.get(), 0u);
-    for (int i = 0; i < 3; ++i) {
-        const std::string name = "FRAG_COL_" + std::to_string(i);
-        EXPECT_EQ(glGetFragDataLocation(program.get(), name.c_str()), i);
-    }
     EXPECT_NE(glGetUniformBlockIndex(program.get(), "Camera"), GL_INVALID_INDEX);
     EXPECT_GE(glGetUniformLocation(program.get(), "fcoeff"), 0);
     EXPECT_GE(glGetUniformLocation(program.get(), "gBones[0]"), 0);

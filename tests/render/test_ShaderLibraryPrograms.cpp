@@ -1,10 +1,12 @@
 // The built-in library loaded the way the renderer loads it: 38 Shader stages made from the
 // assembled texts, shared between the 28 programs, each program converted, compiled and linked
 // by ShaderP. Checks the console lines, that stages shared by several programs survive a second
-// conversion, and the uniform names the passes set through the programs' uniform caches.
+// conversion, the uniform names the passes set through the programs' uniform caches, and where
+// the linked programs put their fragment outputs.
 
 #include "RenderFixture.h"
 
+#include "core/EngineWindow.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
@@ -148,4 +150,29 @@ TEST_F(ShaderLibraryPrograms, EveryBuiltinProgramLoadsWithThePassUniforms) {
         programs.clear();
     }
     Engine::UniformBufferObject::UBO_CAMERA = nullptr;
+}
+
+// The geometry pass draws into the geometry buffer's attachments 0, 1 and 2 by output location.
+// At 330 the converted source states them; below that the program loader binds them by name.
+TEST_F(ShaderLibraryPrograms, GeometryOutputsSitAtTheirIndicesAt330AndBelow) {
+    // The engine's GLSL version is process-wide; put it back however the test ends.
+    struct RestoreVersion {
+        int saved = Engine::epriv::glslVersion;
+        ~RestoreVersion() { Engine::epriv::glslVersion = saved; }
+    } restore;
+    for (const int version : {330, 130}) {
+        SCOPED_TRACE(version);
+        Engine::epriv::glslVersion = version;
+        Shader vertex(shaders::assembleShader(shaders::BuiltinShader::GeometryVertex), ShaderType::Vertex);
+        Shader fragment(shaders::assembleShader(shaders::BuiltinShader::GeometryFragment), ShaderType::Fragment);
+        Engine::test::CaptureStdout out;
+        ShaderP program("Deferred", vertex, fragment);
+        EXPECT_EQ(out.text(), "(Shader Program) : Deferred - loaded.\n");
+        ASSERT_TRUE(program.isCompiled());
+        ASSERT_EQ(fragment.code().rfind("#version " + std::to_string(version), 0), 0u);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "FRAG_COL_" + std::to_string(i);
+            EXPECT_EQ(glGetFragDataLocation(program.program(), name.c_str()), i) << name;
+        }
+    }
 }

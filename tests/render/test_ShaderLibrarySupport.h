@@ -122,17 +122,14 @@ struct LinkResult {
     std::string log;
 };
 
-/// Links two compiled stages, binding "FRAG_COL_i" outputs the way the program loader does.
-inline LinkResult linkStages(GLuint vertex, GLuint fragment, const std::string& fragmentCode) {
+/// Links two compiled stages. Sources converted for 330 declare their "FRAG_COL_i" outputs
+/// with explicit locations, so nothing is bound here; the program loader's own binding (needed
+/// below 330) is tested on ShaderP.
+inline LinkResult linkStages(GLuint vertex, GLuint fragment) {
     LinkResult r;
     r.program = GLName(glCreateProgram(), deleteProgram);
     glAttachShader(r.program.get(), vertex);
     glAttachShader(r.program.get(), fragment);
-    for (int i = 0; i < 100; ++i) {
-        const std::string name = "FRAG_COL_" + std::to_string(i);
-        if (fragmentCode.find("out vec4 " + name + ";") != std::string::npos)
-            glBindFragDataLocation(r.program.get(), GLuint(i), name.c_str());
-    }
     glLinkProgram(r.program.get());
     glDetachShader(r.program.get(), vertex);
     glDetachShader(r.program.get(), fragment);
@@ -151,7 +148,7 @@ inline GLName buildProgram(const std::string& vertexText, const std::string& fra
     CompileResult f = compileStage(fs, false);
     EXPECT_TRUE(v.ok) << v.log << "\n--- source ---\n" << vs;
     EXPECT_TRUE(f.ok) << f.log << "\n--- source ---\n" << fs;
-    LinkResult l = linkStages(v.shader.get(), f.shader.get(), fs);
+    LinkResult l = linkStages(v.shader.get(), f.shader.get());
     EXPECT_TRUE(l.ok) << l.log;
     return std::move(l.program);
 }
