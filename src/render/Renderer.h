@@ -255,6 +255,10 @@ public:
     int smaaAreaTexMaxDistanceDiagonal = 20;
     glm::vec2 smaaAreaTexPixelSize{1.0f / 160.0f, 1.0f / 560.0f};
     float smaaAreaTexSubtexSize = 1.0f / 7.0f;
+    /// Anisotropic filtering given to material textures as they join a material: 0 for the
+    /// largest the context offers, otherwise this many samples (at least 1, at most the largest).
+    /// Software rasterisers pay for every extra sample in full.
+    float textureAnisotropy = 0.0f;
     bool lightingEnabled = true;
     float iblDiffuseFactor = 1.0f;
     float iblSpecularFactor = 1.0f;

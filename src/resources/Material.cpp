@@ -196,7 +196,8 @@ void Material::addMaterialComponent(Texture* texture, MaterialComponentType slot
     if (renderer && renderer->supportsAnisotropicFiltering() && texture->address() != 0) {
         GLfloat largest = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
-        glTexParameterf(texture->target(), GL_TEXTURE_MAX_ANISOTROPY, largest);
+        const float wanted = renderer->textureAnisotropy > 0.0f ? renderer->textureAnisotropy : largest;
+        glTexParameterf(texture->target(), GL_TEXTURE_MAX_ANISOTROPY, std::clamp(wanted, 1.0f, largest));
     }
 }
 

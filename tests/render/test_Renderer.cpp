@@ -345,6 +345,34 @@ TEST_F(RendererTest, MaterialTexturesGetTheLargestAnisotropyWhenSupported) {
     EXPECT_GT(largest, 1.0f); // llvmpipe filters anisotropically
 }
 
+TEST_F(RendererTest, MaterialTexturesTakeTheAnisotropySettingWithinTheContextsRange) {
+    const Engine::test::TempDirectory folder("quorvo_renderer_test_");
+    ASSERT_FALSE(folder.path().empty());
+    GLfloat largest = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    struct Case {
+        float setting;
+        float applied;
+    };
+    int n = 0;
+    for (const Case c : {Case{2.0f, 2.0f}, Case{1.0f, 1.0f}, Case{0.5f, 1.0f}, Case{1000.0f, largest}}) {
+        const std::string file = (folder / ("anisotropy" + std::to_string(++n) + ".png")).string();
+        sf::Image image;
+        image.create(8, 8, sf::Color(10, 20, 30));
+        ASSERT_TRUE(image.saveToFile(file));
+        renderer().textureAnisotropy = c.setting;
+        Engine::test::CaptureStdout quiet;
+        Engine::Material* material = resources->get<Engine::Material>(resources->addMaterial(file, file));
+        renderer().textureAnisotropy = 0.0f;
+        ASSERT_NE(material, nullptr);
+        GLfloat applied = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, material->getComponent(Engine::MaterialComponentType::Diffuse)->texture()->address());
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &applied);
+        EXPECT_EQ(applied, c.applied) << "setting " << c.setting;
+    }
+    manager->glState().invalidate();
+}
+
 TEST_F(RendererTest, MeshInstancesDefaultToTheDeferredProgram) {
     Engine::Mesh mesh;
     Engine::MeshInstance instance(Entity(), &mesh, nullptr);

@@ -12,11 +12,10 @@ namespace Engine::epriv::shaders::source {
 namespace {
 
 // Uniforms shared by both light variants. Positions are reconstructed with the logarithmic
-// helpers, which invert the depth the geometry pass writes; a light volume's own fragments get
-// that depth too, exactly, so that the volume's depth test compares like with like.
+// helpers, which invert the depth the geometry pass writes.
 constexpr std::string_view lightHeader = R"GLSL(
 #define MATERIAL_COUNT_LIMIT 255
-USE_LOG_DEPTH_FRAGMENT
+USE_LOG_DEPTH_FRAG_WORLD_POSITION
 
 uniform vec4 LightDataA;
 uniform vec4 LightDataB;

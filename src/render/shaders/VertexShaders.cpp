@@ -132,7 +132,9 @@ void main(){
 
 // Lights: Type 0 a full-screen shape, 1 a light volume, 2 a spot cone whose unit base is
 // widened to the cone's angle (VertexShaderData.x, full angle in radians). Volumes are depth
-// tested against the geometry pass, so they write the same logarithmic depth.
+// tested against the geometry pass, so their vertices take the same logarithmic depth. It is
+// interpolated between vertices rather than written per fragment: a fragment depth write would
+// turn off the early depth and stencil tests that keep a volume's cost to its lit pixels.
 extern const std::string_view lightVertex = R"GLSL(
 USE_LOG_DEPTH_VERTEX
 uniform mat4 Model;
