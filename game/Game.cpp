@@ -1,12 +1,105 @@
 #include "Game.h"
 
+#include "GameResources.h"
+#include "QuorvoSpace.h"
+
+#include "core/EngineCore.h"
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "core/EventManager.h"
+#include "core/ThreadManager.h"
+#include "resources/Material.h"
+#include "resources/ResourceManager.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+#include <string>
+#include <vector>
+
 namespace Game {
 
-// The game's assets, scene, hotkeys and overlay are added here as they are built.
-void initResources() {}
-void initLogic() {}
-void update(const double&) {}
-void render() {}
+namespace {
+
+static_assert(sf::Keyboard::Space == 57 && sf::Keyboard::Escape == 36 && sf::Keyboard::F6 == 90);
+
+// The first mesh of a model file, or the null handle when the file gave none (the loader has
+// already said why in one line).
+Engine::Handle firstMesh(Engine::ResourceManager& resources, const std::string& file) {
+    const std::vector<Engine::Handle> meshes = resources.loadMesh(Engine::assetPathPrefix + file);
+    return meshes.empty() ? Engine::Handle() : meshes.front();
+}
+
+Engine::Handle material(Engine::ResourceManager& resources, const std::string& name, const std::string& diffuse,
+                        const std::string& normal = "", const std::string& glow = "") {
+    const auto path = [](const std::string& file) { return file.empty() ? file : Engine::assetPathPrefix + file; };
+    return resources.addMaterial(name, path(diffuse), path(normal), path(glow), "");
+}
+
+// Flare and effect materials light themselves.
+void makeShadeless(Engine::ResourceManager& resources, Engine::Handle handle) {
+    if (Engine::Material* m = resources.get<Engine::Material>(handle)) m->setShadeless(true);
+}
+
+bool pressedThisFrame(Engine::epriv::EventManager& events, sf::Keyboard::Key key) {
+    return events.isKeyDownOnce(static_cast<std::uint32_t>(key));
+}
+
+} // namespace
+
+void initResources() {
+    Engine::assetPathPrefix = "";
+    Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
+
+    GameResources& r = Game::resources;
+    r.shipMesh = firstMesh(resources, "data/Models/dreadnaught.objcc");
+    r.tunnelMesh = firstMesh(resources, "data/Models/quorvoTunnel.objcc");
+    r.ribbon1Mesh = firstMesh(resources, "data/Models/ribbon1.objcc");
+    r.ribbon2Mesh = firstMesh(resources, "data/Models/ribbon2.objcc");
+    // The meshes are complete before any material is made.
+    Engine::epriv::Core::threadManager->waitForAll();
+
+    r.dreadnaught = material(resources, "Dreadnaught", "data/Textures/dreadnaught.dds",
+                             "data/Textures/dreadnaught_Normal.dds", "data/Textures/dreadnaught_Glow.dds");
+    r.crosshair = material(resources, "Crosshair", "data/Textures/HUD/Crosshair.dds");
+    r.crosshairArrow = material(resources, "CrosshairArrow", "data/Textures/HUD/CrosshairArrow.dds");
+    r.sunFlare = material(resources, "SunFlare", "data/Textures/Skyboxes/StarFlare.dds");
+    makeShadeless(resources, r.sunFlare);
+    r.quorvoA = material(resources, "Quorvo_A", "data/Textures/Effects/quorvo_a.dds");
+    makeShadeless(resources, r.quorvoA);
+    r.quorvoB = material(resources, "Quorvo_B", "data/Textures/Effects/quorvo_b.dds");
+    makeShadeless(resources, r.quorvoB);
+    r.quorvoC = material(resources, "Quorvo_C", "data/Textures/Effects/quorvo_c.dds");
+    makeShadeless(resources, r.quorvoC);
+    if (Engine::Material* m = resources.get<Engine::Material>(r.quorvoC)) m->setGlow(0.2f);
+    r.quorvoD = material(resources, "Quorvo_D", "data/Textures/Effects/quorvo_d.dds");
+    makeShadeless(resources, r.quorvoD);
+}
+
+void initLogic() {
+    Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
+    if (Engine::EngineWindow* window = resources.getWindow()) {
+        if (!window->isMouseCursorGrabbed()) window->setMouseCursorGrabbed(true);
+        if (window->isMouseCursorVisible()) window->setMouseCursorVisible(false);
+        window->setKeyRepeatEnabled(false);
+    }
+    new QuorvoSpace(); // enters the scene list, which owns it
+    resources.setCurrentScene("QuorvoSpace");
+    // The timing overlay and the renderer stages the game switches off come here.
+}
+
+void update(const double&) {
+    Engine::epriv::EventManager& events = *Engine::epriv::Core::eventManager;
+    if (pressedThisFrame(events, sf::Keyboard::Space)) Engine::pause(!Engine::paused());
+    if (events.isKeyDown(static_cast<std::uint32_t>(sf::Keyboard::Escape))) Engine::stop();
+    if (pressedThisFrame(events, sf::Keyboard::F6))
+        if (Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
+            window->setFullscreen(!window->isFullscreen());
+    // The render-setting and overlay keys (F7 to F10, Alt+X) follow here.
+}
+
+void render() {
+    // The timing overlay is queued here.
+}
 
 Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render}; }
 
