@@ -81,10 +81,7 @@ void checkProgramTable() {
 } // namespace
 
 Renderer::Renderer(RenderManager& renderManager, unsigned w, unsigned h)
-    : manager(renderManager), width(w), height(h) {
-    textPoints.reserve(16384);
-    textUVs.reserve(16384);
-    textIndices.reserve(24576);
+    : manager(renderManager), width(w), height(h), m_Overlay(renderManager) {
     m_OverlayProjection = makeOverlayProjection(w, h, OVERLAY_FAR_AT_START);
     m_IdentityMatrix = glm::mat4(1.0f);
 }
@@ -376,6 +373,7 @@ void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
         manager.glState().setColorMask(true, true, true, true);
         if (m_Initialized) manager.glState().enable(GLCapability::DepthMask);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_Overlay.clear(); // requests last one frame, drawn or not
         return;
     }
     render(*m_GBuffer, *camera, w, h, true, true, 0, 0);
@@ -384,29 +382,42 @@ void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
 void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, bool drawOverlay, bool mainRender,
                       std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
     Scene* scene = Core::resourceManager ? Core::resourceManager->getSceneByID(camera.entity().sceneID) : nullptr;
-    if (!m_Initialized || scene == nullptr) return;
+    if (!m_Initialized || scene == nullptr) {
+        m_Overlay.clear();
+        return;
+    }
     GLStateCache& cache = manager.glState();
 
+    // 1, 2. Fresh texture units and the camera data.
     clearTextureUnits();
     // Every clear of the frame uses the renderer's clear colour: a zero alpha in the small
     // buffers means no occlusion and no god rays.
     manager.setClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     if (mainRender && glslVersion >= 140 && m_CameraBuffer) uploadCameraBlock(camera);
 
+    // 3, 4. The scene into the diffuse, normal and misc targets.
     geometryPass(gbuffer, *scene, camera);
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
     cache.disableBlend(0);
 
-    // God rays read the sources the geometry pass left in Misc: clear their target first.
+    // 5, 6. God rays from what the geometry pass left in Misc; clear alphas of the small buffers.
     gbuffer.start(GBufferType::GodRays, "RGB", false);
     glClear(GL_COLOR_BUFFER_BIT);
+    godRaysPass(gbuffer, camera, w, h);
     gbuffer.start({GBufferType::Bloom, GBufferType::GodRays}, "A", false);
     glClear(GL_COLOR_BUFFER_BIT);
 
+    // 7. Ambient occlusion.
+    if (ssao.enabled) {
+        cache.enableBlend(0);
+        gbuffer.start(GBufferType::Bloom, "A", false);
+        ssaoPass(gbuffer, camera, w, h);
+    }
+
+    // 8 to 11. Light, limited to the lit pixels.
     cache.disableBlend(0);
     stencilPass(gbuffer, w, h);
-
     cache.enableBlend(0);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -415,30 +426,70 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
         glClear(GL_COLOR_BUFFER_BIT);
         lightingPass(gbuffer, *scene, camera, w, h, mainRender);
     }
-
     cache.disableBlend(0);
     cache.disable(GLCapability::StencilTest);
     cache.enable(GLCapability::DepthTest);
     cache.enable(GLCapability::DepthMask);
-    forwardPass(gbuffer, *scene, camera);
 
+    // 12, 13. What is drawn after lighting.
+    forwardPass(gbuffer, *scene, camera);
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
+
+    // 14 to 16. Tone mapping, bloom, depth of field.
     gbuffer.start(GBufferType::Misc, "RGBA", true);
     hdrPass(gbuffer, w, h);
+    if (bloom.enabled) bloomPass(gbuffer, w, h);
+    GBufferType current = GBufferType::Misc;
+    GBufferType free = GBufferType::Lighting;
+    if (depthOfField.enabled) {
+        depthOfFieldPass(gbuffer, w, h);
+        std::swap(current, free);
+    }
 
-    // Final composition, from Misc (the free buffer is Lighting).
-    const GBufferType current = GBufferType::Misc;
-    gbuffer.stop(targetFramebuffer, targetRenderbuffer);
-    finalPass(gbuffer, current, w, h);
+    // 17. The final image, anti-aliased into the target.
+    const AntiAliasingAlgorithm algorithm = mainRender ? antiAliasingAlgorithm : AntiAliasingAlgorithm::None;
+    switch (algorithm) {
+    case AntiAliasingAlgorithm::None:
+        gbuffer.stop(targetFramebuffer, targetRenderbuffer);
+        finalPass(gbuffer, current, w, h);
+        break;
+    case AntiAliasingAlgorithm::FXAA:
+        gbuffer.start(free, "RGBA", true);
+        finalPass(gbuffer, current, w, h);
+        gbuffer.stop(targetFramebuffer, targetRenderbuffer);
+        fxaaPass(gbuffer, free, w, h);
+        break;
+    case AntiAliasingAlgorithm::SMAA:
+        gbuffer.start(free, "RGBA", true);
+        finalPass(gbuffer, current, w, h);
+        smaaPass(gbuffer, free, current, targetFramebuffer, targetRenderbuffer, w, h);
+        break;
+    }
 
+    // 18, 19. Debug lines over the image.
     cache.enableBlend(0);
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
+    if (mainRender && drawPhysicsDebug && Core::resourceManager->getCurrentScene() == scene &&
+        scene->getActiveCamera() == &camera)
+        physicsDebugPass(camera);
+
+    // 20, 21. The overlay.
     cache.enable(GLCapability::DepthTest);
     cache.enable(GLCapability::DepthMask);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    (void)drawOverlay;
+    if (mainRender) {
+        if (drawOverlay) overlayPass();
+        m_Overlay.clear();
+    }
+}
+
+void Renderer::overlayPass() {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ShaderP& hud = *program(RendererProgram::DeferredHUD);
+    m_Overlay.drawTextures(hud, *builtinMesh(BuiltinMesh::Plane), m_OverlayProjection);
+    m_Overlay.drawTexts(hud, *builtinMesh(BuiltinMesh::FontPlane), m_OverlayProjection);
 }
 
 void Renderer::resize(unsigned w, unsigned h) {

@@ -12,6 +12,7 @@
 // destruction (the RenderManager destroys the renderer before the window closes).
 
 #include "render/PostProcessSettings.h"
+#include "render/passes/OverlayPass.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -28,6 +29,7 @@ class SunLight;
 class PointLight;
 
 namespace Engine {
+class Font;
 class Scene;
 class Shader;
 class ShaderP;
@@ -173,6 +175,23 @@ public:
     void hdrPass(GBuffer& gbuffer, unsigned width, unsigned height);
     /// Adds bloom and fog to `source` and draws it into the bound target.
     void finalPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
+    /// Radial light streaks from the god-ray source into `GodRays` (half size).
+    void godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
+    /// Ambient occlusion into the alpha of `Bloom` (half size), then its blur.
+    void ssaoPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
+    /// The bright parts of the light into `Bloom` (half size), then their blur.
+    void bloomPass(GBuffer& gbuffer, unsigned width, unsigned height);
+    /// Blurs the tone-mapped image out of focus into `Lighting`.
+    void depthOfFieldPass(GBuffer& gbuffer, unsigned width, unsigned height);
+    /// FXAA from `source` into the bound target.
+    void fxaaPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
+    /// SMAA of the scene in `source`, its edges and weights kept in `scratch`, into the target.
+    void smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType scratch, std::uint32_t targetFramebuffer,
+                  std::uint32_t targetRenderbuffer, unsigned width, unsigned height);
+    /// The physics world's debug lines over the finished image.
+    void physicsDebugPass(Camera& camera);
+    /// The queued textures, then the queued texts, over everything.
+    void overlayPass();
     /// Overlay projection and geometry buffer follow the new window size.
     void resize(unsigned width, unsigned height);
 
@@ -272,10 +291,18 @@ public:
     /// The material bound last through Material::bind and not unbound since.
     Material* currentMaterial = nullptr;
 
-    /// Text draw scratch, reserved at construction.
-    std::vector<glm::vec3> textPoints;
-    std::vector<glm::vec2> textUVs;
-    std::vector<std::uint16_t> textIndices;
+    /// Queues a text for this frame's overlay (a font's render request lands here).
+    void queueText(Font& font, const std::string& text, const glm::vec2& position, const glm::vec4& color,
+                   const glm::vec2& scale, float angle, float depth) {
+        m_Overlay.queueText(font, text, position, color, scale, angle, depth);
+    }
+    /// Queues a rectangle for this frame's overlay: `texture` at its pixel size times `scale`, or
+    /// a plain rectangle of `scale` pixels when it is null.
+    void queueTexture(Texture* texture, const glm::vec2& position, const glm::vec4& color, const glm::vec2& scale,
+                      float angle, float depth) {
+        m_Overlay.queueTexture(texture, position, color, scale, angle, depth);
+    }
+    [[nodiscard]] OverlayPass& overlay() { return m_Overlay; }
 
 private:
     void createShadersAndPrograms();
@@ -292,6 +319,7 @@ private:
     RenderManager& manager;
     unsigned width;
     unsigned height;
+    OverlayPass m_Overlay;
     bool m_Initialized = false;
 
     std::uint32_t m_ExtensionFlags = 0;

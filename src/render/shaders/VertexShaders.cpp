@@ -132,11 +132,12 @@ void main(){
 
 // Lights: Type 0 a full-screen shape, 1 a light volume, 2 a spot cone whose unit base is
 // widened to the cone's angle (VertexShaderData.x, full angle in radians). Volumes are depth
-// tested against the geometry pass, so their vertices take the same logarithmic depth. It is
-// interpolated between vertices rather than written per fragment: a fragment depth write would
-// turn off the early depth and stencil tests that keep a volume's cost to its lit pixels.
+// tested against the geometry pass, whose fragments store log2(1 + w) * fcoeff as their depth:
+// the volume's vertices get the clip-space z that lands on the same window depth. It is
+// interpolated between vertices rather than written per fragment, since a fragment depth write
+// would turn off the early depth and stencil tests that keep a volume's cost to its lit pixels.
 extern const std::string_view lightVertex = R"GLSL(
-USE_LOG_DEPTH_VERTEX
+uniform float fcoeff;
 uniform mat4 Model;
 uniform mat4 VP;
 uniform vec2 VertexShaderData;
@@ -165,6 +166,8 @@ void main(){
     }
     texcoords = uv;
     gl_Position = VP * ModelClone * vec4(vert, 1.0);
+    if(Type > 0.5)
+        gl_Position.z = (2.0 * log2(max(0.000001, 1.0 + gl_Position.w)) * fcoeff - 1.0) * gl_Position.w;
 }
 )GLSL";
 
