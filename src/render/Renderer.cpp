@@ -49,7 +49,9 @@ std::uint32_t queryGLExtensions() {
     std::uint32_t flags = 0;
     const auto& names = glExtensionNames();
     for (std::uint32_t bit = 0; bit < GL_EXTENSION_COUNT; ++bit)
-        if (glewIsSupported(names[bit])) flags |= 1u << bit;
+        // glewGetExtension asks the context's own list; glewIsSupported would also count an
+        // extension whose entry points merely resolve.
+        if (glewGetExtension(names[bit])) flags |= 1u << bit;
     return flags;
 }
 

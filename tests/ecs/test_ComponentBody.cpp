@@ -232,15 +232,24 @@ TEST(PhysicalBody, StaticTriangleBodyIsRebuiltWhereItStood) {
     ComponentBody inWorld(Entity(), CollisionType::TriangleShapeStatic);
     ComponentBody outside(Entity(), CollisionType::TriangleShapeStatic);
     inWorld.addToWorld();
-    const btRigidBody* before = inWorld.getRigidBody();
     inWorld.setPosition(0, 10, 0);
     outside.setPosition(0, 20, 0);
-    EXPECT_NE(inWorld.getRigidBody(), before);
-    EXPECT_EQ(inWorld.getRigidBody()->getUserPointer(), &inWorld);
+    // The rebuild is checked by what it must change; the new body may reuse the old one's memory.
+    const btRigidBody* body = inWorld.getRigidBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->getCollisionShape(), inWorld.getCollision()->getShape());
+    EXPECT_EQ(body->getUserPointer(), &inWorld);
+    EXPECT_EQ(body->getWorldTransform().getOrigin(), btVector3(0, 10, 0));
     EXPECT_EQ(inWorld.position(), glm::vec3(0, 10, 0));
-    EXPECT_TRUE(physics.contains(inWorld.getRigidBody()));
-    EXPECT_FALSE(physics.contains(outside.getRigidBody()));
+    EXPECT_TRUE(physics.contains(body));
     EXPECT_EQ(physics.world()->getNumCollisionObjects(), 1);
+    // The broadphase bounds were computed at the new place (no step has refreshed them).
+    ASSERT_NE(body->getBroadphaseHandle(), nullptr);
+    const btVector3 centre = (body->getBroadphaseHandle()->m_aabbMin + body->getBroadphaseHandle()->m_aabbMax) * 0.5f;
+    EXPECT_NEAR(centre.y(), 10.0f, 1e-4f);
+    EXPECT_EQ(outside.getRigidBody()->getWorldTransform().getOrigin(), btVector3(0, 20, 0));
+    EXPECT_FALSE(physics.contains(outside.getRigidBody()));
+    EXPECT_EQ(outside.getRigidBody()->getBroadphaseHandle(), nullptr);
     inWorld.removeFromWorld();
 }
 

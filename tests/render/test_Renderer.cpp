@@ -186,8 +186,10 @@ TEST_F(RendererTest, SetUpLeavesDepthStateCameraBufferAndExtensionFlags) {
     EXPECT_EQ(renderer().cameraBuffer()->size(), 432u);
     EXPECT_EQ(renderer().maxUniformBufferBindings(), integer(GL_MAX_UNIFORM_BUFFER_BINDINGS));
 
-    // The extension word against the test's own list of names in bit order, each asked of GLEW
-    // directly.
+    // The extension word against the test's own list of names in bit order, each looked up in
+    // the context's own extension list (GLEW's glewIsSupported also reports extensions whose entry
+    // points merely resolve, which llvmpipe does for three it does not offer).
+    const std::set<std::string> offered = contextExtensions();
     const char* const extensionBits[] = {
         "GL_EXT_texture_filter_anisotropic", "GL_ARB_texture_filter_anisotropic", "GL_EXT_draw_instanced",
         "GL_ARB_draw_instanced",             "GL_EXT_separate_shader_objects",    "GL_ARB_separate_shader_objects",
@@ -197,10 +199,9 @@ TEST_F(RendererTest, SetUpLeavesDepthStateCameraBufferAndExtensionFlags) {
     };
     std::uint32_t expectedFlags = 0;
     for (std::uint32_t bit = 0; bit < std::size(extensionBits); ++bit)
-        if (glewIsSupported(extensionBits[bit])) expectedFlags |= 1u << bit;
+        if (offered.count(extensionBits[bit]) != 0) expectedFlags |= 1u << bit;
     EXPECT_EQ(renderer().extensionFlags(), expectedFlags);
     // The context lists these itself, so the word is neither all zeros nor all ones.
-    const std::set<std::string> offered = contextExtensions();
     ASSERT_EQ(offered.count("GL_ARB_explicit_attrib_location"), 1u);
     ASSERT_EQ(offered.count("GL_ARB_texture_filter_anisotropic"), 1u);
     ASSERT_EQ(offered.count("GL_EXT_tessellation_shader"), 0u);
