@@ -7,6 +7,7 @@
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
 #include "resources/Mesh.h"
+#include "resources/MeshSkeleton.h"
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -14,6 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <iostream>
 
 namespace Engine {
 
@@ -28,14 +30,12 @@ double previousFrameSeconds() {
 }
 
 namespace {
-// Fills `bones` with the bone matrices of `animation` of `mesh` at `time` seconds.
-// TODO(skeletal animation): ask the mesh's skeleton once it carries animations; until then an
-// animated instance uploads no bone matrices and the shaders keep the bind pose.
+// Composes the bone matrices of `animation` of `mesh` at `time` seconds onto `bones`. A mesh
+// that lost its skeleton (unloaded) adds nothing; names were checked when they were queued.
 void computeBoneTransforms(Mesh& mesh, const std::string& animation, float time, std::vector<glm::mat4>& bones) {
-    static_cast<void>(mesh);
-    static_cast<void>(animation);
-    static_cast<void>(time);
-    static_cast<void>(bones);
+    MeshSkeleton* skeleton = mesh.getSkeleton();
+    if (skeleton == nullptr || !skeleton->hasAnimation(animation)) return;
+    skeleton->boneTransforms(bones, animation, time);
 }
 } // namespace
 
@@ -62,13 +62,34 @@ void MeshInstance::updateModelMatrix() {
     m_ModelMatrix = m;
 }
 
-void MeshInstance::queueAnimation(const std::string& name, float endTime, std::uint32_t loops, Mesh* mesh) {
+std::uint32_t MeshInstance::queueAnimation(const std::string& name, float startTime, float endTime,
+                                          std::uint32_t loops, Mesh* mesh) {
+    Mesh* target = mesh ? mesh : m_Mesh;
+    const MeshSkeleton* skeleton = target ? target->getSkeleton() : nullptr;
+    if (skeleton == nullptr || !skeleton->hasAnimation(name)) {
+        std::cout << "(MeshInstance) " << (target ? target->name() : std::string("no mesh")) << ": "
+                  << (skeleton ? "no animation \"" + name + "\"" : std::string("no skeleton to animate"))
+                  << "; nothing queued" << std::endl;
+        return 0;
+    }
     auto animation = std::make_unique<MeshInstanceAnimation>();
     animation->animationName = name;
-    animation->endTime = endTime;
+    animation->startTime = startTime;
+    animation->currentTime = startTime;
+    animation->endTime = endTime < 0.0f ? static_cast<float>(skeleton->animationLength(name)) : endTime;
     animation->loopsWanted = loops;
-    animation->mesh = mesh ? mesh : m_Mesh;
+    animation->mesh = target;
+    // Ids only grow, so a finished animation's id is never mistaken for a newer one.
+    if (++m_LastAnimationID == 0) ++m_LastAnimationID;
+    animation->id = m_LastAnimationID;
     m_AnimationQueue.push_back(std::move(animation));
+    return m_LastAnimationID;
+}
+
+bool MeshInstance::isAnimationQueued(std::uint32_t id) const {
+    if (id == 0) return false;
+    return std::any_of(m_AnimationQueue.begin(), m_AnimationQueue.end(),
+                       [id](const std::unique_ptr<MeshInstanceAnimation>& a) { return a->id == id; });
 }
 
 void MeshInstance::bindUniforms(double dt) {
@@ -91,13 +112,13 @@ void MeshInstance::bindUniforms(double dt) {
             epriv::computeBoneTransforms(*m_Mesh, animation->animationName, animation->currentTime, bones);
             if (animation->currentTime >= animation->endTime) {
                 ++animation->loopsDone;
-                animation->currentTime = 0.0f;
+                animation->currentTime = animation->startTime;
             }
         }
         if (const GLint l = getUniformLocation("AnimationPlaying"); l != -1) glUniform1i(l, 1);
         if (const GLint l = getUniformLocation("gBones[0]"); l != -1 && !bones.empty()) {
-            // The shaders declare 100 bones; more would write past the array.
-            const auto count = static_cast<GLsizei>(std::min<std::size_t>(bones.size(), 100));
+            // More than the shaders declare would write past the array.
+            const auto count = static_cast<GLsizei>(std::min(bones.size(), MAX_SHADER_BONES));
             glUniformMatrix4fv(l, count, GL_FALSE, glm::value_ptr(bones.front()));
         }
         std::erase_if(m_AnimationQueue, [](const std::unique_ptr<MeshInstanceAnimation>& a) {

@@ -35,7 +35,11 @@ struct MeshInstanceAnimation {
     /// 0 repeats forever.
     std::uint32_t loopsWanted = 0;
     float currentTime = 0.0f;
+    /// Where a loop starts, in seconds of the animation.
+    float startTime = 0.0f;
     float endTime = 0.0f;
+    /// The number `queueAnimation` returned for it.
+    std::uint32_t id = 0;
     /// A key of the mesh skeleton's animations.
     std::string animationName;
     /// The mesh the animation belongs to.
@@ -77,8 +81,23 @@ public:
      */
     void bindUniforms(double dt);
 
-    /// Queues an animation of `mesh` (this instance's mesh when null).
-    void queueAnimation(const std::string& name, float endTime, std::uint32_t loops = 0, Mesh* mesh = nullptr);
+    /**
+     * @brief Queues animation `name` of the skeleton of `mesh` (this instance's mesh when null).
+     *
+     * Each bind advances it by the previous frame's duration, from `startTime` seconds; on
+     * reaching `endTime` a loop is counted and the time goes back to `startTime`. After `loops`
+     * loops it leaves the queue (0: it plays until the instance is destroyed). Animations queued
+     * together compose in queue order.
+     *
+     * @param endTime seconds; a negative value stands for the animation's whole length.
+     * @return a non-zero id for `isAnimationQueued`; 0, with one line on standard output, when
+     * the mesh has no skeleton or its skeleton no animation of that name (nothing is queued).
+     */
+    std::uint32_t queueAnimation(const std::string& name, float startTime = 0.0f, float endTime = -1.0f,
+                                 std::uint32_t loops = 0, Mesh* mesh = nullptr);
+    /// Whether the animation `id` is still queued: false once it has played its loops (and for
+    /// the 0 of a refused request).
+    [[nodiscard]] bool isAnimationQueued(std::uint32_t id) const;
     [[nodiscard]] const std::vector<std::unique_ptr<MeshInstanceAnimation>>& animationQueue() const {
         return m_AnimationQueue;
     }
@@ -109,6 +128,7 @@ private:
     Mesh* m_Mesh;
     Material* m_Material;
     glm::mat4 m_ModelMatrix{1.0f};
+    std::uint32_t m_LastAnimationID = 0;
 };
 
 /// Binds an instance: its uniforms with the duration of the previous frame.

@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace Engine {
+
+/// The bone matrices the scene shaders declare ("gBones[100]"); an instance uploads at most these.
+inline constexpr std::size_t MAX_SHADER_BONES = 100;
 
 /// One bone: the imported offset matrix (mesh space to bone space) and its final transform.
 struct BoneInfo {
@@ -41,6 +45,7 @@ struct AnimationChannel {
 };
 
 struct AnimationData {
+    /// 0 when the file gives none (played at MeshSkeleton::DEFAULT_TICKS_PER_SECOND).
     double TicksPerSecond = 0.0;
     double DurationInTicks = 0.0;
     /// node name -> keys; only the first channel of a node name is kept.
@@ -49,6 +54,32 @@ struct AnimationData {
 
 class MeshSkeleton {
 public:
+    /// Ticks per second of an animation that gives none.
+    static constexpr double DEFAULT_TICKS_PER_SECOND = 25.0;
+
+    /**
+     * @brief The matrices of every bone for `animationName` at `timeInSeconds`, composed onto
+     * `transforms`.
+     *
+     * An empty list is first filled with one identity per bone. The time runs at the
+     * animation's ticks per second (25 when it gives 0) and wraps around its duration. Walking
+     * the node tree from the root, a node's local matrix is its animated translation x rotation
+     * x scaling where the animation has a channel for it (keys interpolated: linear positions
+     * and scalings, rotations along the shorter arc; before the first key and after the last
+     * the nearest key holds), else its own transform. Bone k becomes
+     * transforms[k] x global inverse x global node matrix x offset, so animations computed one
+     * after another into the same list compose.
+     *
+     * @throw std::out_of_range when the skeleton has no animation of that name.
+     * @note Writes each bone's `FinalTransform`; main thread only.
+     */
+    void boneTransforms(std::vector<glm::mat4>& transforms, const std::string& animationName, double timeInSeconds);
+
+    [[nodiscard]] bool hasAnimation(const std::string& name) const { return m_AnimationData.contains(name); }
+    /// The length of an animation in seconds (duration over ticks per second).
+    /// @throw std::out_of_range when the skeleton has no animation of that name.
+    [[nodiscard]] double animationLength(const std::string& name) const;
+
     /// Adds `animation` under `name` unless that name exists already.
     /// @return false when the name was taken (the animation is dropped).
     bool addAnimation(const std::string& name, AnimationData animation) {
@@ -64,6 +95,8 @@ public:
     std::vector<glm::vec4> m_BoneWeights;
     std::unordered_map<std::string, std::uint32_t> m_BoneMapping; ///< bone name -> bone index
     std::unordered_map<std::string, AnimationData> m_AnimationData;
+    /// The inverse of the imported root node's transform: takes the animated node matrices,
+    /// which include the root's, back into the space the vertices are given in.
     glm::mat4 m_GlobalInverseTransform{1.0f};
 };
 
