@@ -8,6 +8,7 @@
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "core/ThreadManager.h"
+#include "render/Renderer.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
 
@@ -57,6 +58,10 @@ void initResources() {
     r.ribbon2Mesh = firstMesh(resources, "data/Models/ribbon2.objcc");
     // The meshes are complete before any material is made.
     Engine::epriv::Core::threadManager->waitForAll();
+
+    // Plain trilinear filtering: extra anisotropic samples cost a software rasteriser most of the
+    // frame where the ship's hull turns away from the camera.
+    if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->textureAnisotropy = 1.0f;
 
     r.dreadnaught = material(resources, "Dreadnaught", "data/Textures/dreadnaught.dds",
                              "data/Textures/dreadnaught_Normal.dds", "data/Textures/dreadnaught_Glow.dds");
