@@ -16,9 +16,9 @@ struct SSAOSettings {
     static constexpr int MAX_SAMPLES = 16; ///< the shader's direction table
     bool enabled = true;
     bool blurEnabled = true;
-    int samples = 8;
+    int samples = 8; ///< at most MAX_SAMPLES; more are clamped
     int blurPasses = 2;
-    std::uint32_t noiseTexture = 0; ///< made at set-up
+    std::uint32_t noiseTexture = 0; ///< made at set-up; the renderer deletes that one at teardown
     float blurRadius = 0.66f;
     float blurStrength = 0.48f;
     float scale = 1.0f;
@@ -62,6 +62,13 @@ struct DepthOfFieldSettings {
     float focus = 2.0f;
     float blurClamp = 3.0f;
     bool enabled = false;
+};
+
+/// The compact FXAA's constants, sent under their own names.
+struct FXAASettings {
+    float reduceMin = 1.0f / 128.0f; ///< `FXAA_REDUCE_MIN`
+    float reduceMul = 1.0f / 8.0f;   ///< `FXAA_REDUCE_MUL`
+    float spanMax = 8.0f;            ///< `FXAA_SPAN_MAX`
 };
 
 } // namespace Engine

@@ -13,6 +13,7 @@
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
 #include "render/SkyboxCube.h"
+#include "render/passes/ScreenPass.h"
 #include "ecs/Camera.h"
 #include "ecs/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
@@ -117,6 +118,7 @@ void Renderer::teardown() {
     deleteTextureName(manager, m_SMAASearchTexture);
     deleteTextureName(manager, m_SMAAAreaTexture);
     deleteTextureName(manager, m_SSAONoiseTexture);
+    ssao.noiseTexture = 0;
     m_UnregisteredBRDFTexture.reset();
     m_BRDFLookupTexture = nullptr;
     if (m_VertexArray != 0) manager.glState().deleteVertexArray(m_VertexArray);
@@ -267,6 +269,7 @@ void Renderer::createSSAONoise() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    ssao.noiseTexture = m_SSAONoiseTexture;
 }
 
 void Renderer::createSMAATextures() {
@@ -330,6 +333,10 @@ void Renderer::renderFullscreenTriangle(unsigned w, unsigned h) {
     if (const GLint l = getUniformLocation("screenSizeDivideBy2"); l != -1) glUniform2f(l, halfW, halfH);
     manager.setViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
     m_ScreenTriangle->render();
+}
+
+ScreenPass Renderer::screenPass(GBuffer& gbuffer, RendererProgram which) {
+    return ScreenPass(*this, manager.glState(), gbuffer, which);
 }
 
 // -------------------------------------------------------------------------------------------------

@@ -46,6 +46,7 @@ class GBuffer;
 class FullscreenQuad;
 class FullscreenTriangle;
 class SkyboxCube;
+class ScreenPass;
 enum class GBufferType : unsigned;
 
 /// Bits of the renderer's extension word, one per extension name asked of GLEW.
@@ -73,6 +74,9 @@ inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
 enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
+
+/// The two halves of a separable blur.
+enum class BlurDirection { Horizontal, Vertical };
 
 /// Indices of the renderer's program list.
 enum class RendererProgram : std::uint32_t {
@@ -175,18 +179,24 @@ public:
     void hdrPass(GBuffer& gbuffer, unsigned width, unsigned height);
     /// Adds bloom and fog to `source` and draws it into the bound target.
     void finalPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
-    /// Radial light streaks from the god-ray source into `GodRays` (half size).
+    /// Radial light streaks from the god-ray source into `GodRays` (half size), when the source
+    /// lies within the cone of `godRays.fovDegrees` around the viewing axis.
     void godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
     /// Ambient occlusion into the alpha of `Bloom` (half size), then its blur.
     void ssaoPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
-    /// The bright parts of the light into `Bloom` (half size), then their blur.
+    /// The bright parts of the light into `Bloom` (half size), then their blur. Nothing when
+    /// lighting is off: the `Lighting` target then holds no light of this frame.
     void bloomPass(GBuffer& gbuffer, unsigned width, unsigned height);
     /// Blurs the tone-mapped image out of focus into `Lighting`.
     void depthOfFieldPass(GBuffer& gbuffer, unsigned width, unsigned height);
-    /// FXAA from `source` into the bound target.
+    /// FXAA from `source` into the bound target; sky pixels pass unchanged.
     void fxaaPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
-    /// SMAA of the scene in `source`, its edges and weights kept in `scratch`, into the target.
-    void smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType scratch, std::uint32_t targetFramebuffer,
+    /**
+     * @brief SMAA of the scene in `source` into (targetFramebuffer, targetRenderbuffer): edges
+     * into `edges`, a target whose content the frame no longer needs, blending weights into
+     * `Normal` (only on edge pixels, through the stencil), then the neighbourhood blend.
+     */
+    void smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges, std::uint32_t targetFramebuffer,
                   std::uint32_t targetRenderbuffer, unsigned width, unsigned height);
     /// The physics world's debug lines over the finished image.
     void physicsDebugPass(Camera& camera);
@@ -256,6 +266,7 @@ public:
     GodRaysSettings godRays;
     BloomSettings bloom;
     DepthOfFieldSettings depthOfField;
+    FXAASettings fxaa;
     bool fogEnabled = false;
     float fogNullDistance = 5.0f;
     float fogBlendDistance = 65.0f;
@@ -315,6 +326,14 @@ private:
     void drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume);
     void drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosition, unsigned width, unsigned height);
     void clearTextureUnits();
+    /// Binds `which` for a full-screen pass reading from `gbuffer`.
+    [[nodiscard]] ScreenPass screenPass(GBuffer& gbuffer, RendererProgram which);
+    /// One half of the occlusion blur: the alpha of `source` into the bound small target.
+    void ssaoBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
+    /// One half of the bloom blur: the colour of `source` into the bound small target.
+    void bloomBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
+    /// The camera data of the SSAO shader as plain uniforms, for GLSL without uniform blocks.
+    void sendCameraUniforms(Camera& camera);
 
     RenderManager& manager;
     unsigned width;

@@ -19,6 +19,7 @@
 #include "render/lights/PointLight.h"
 #include "render/lights/RodLight.h"
 #include "render/lights/SpotLight.h"
+#include "render/passes/ScreenPass.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
 #include "resources/Texture.h"
@@ -53,7 +54,6 @@ float volumeRadius(const PointLight& light) {
 void Renderer::stencilPass(GBuffer& gbuffer, unsigned w, unsigned h) {
     GLStateCache& cache = manager.glState();
     cache.setColorMask(false, false, false, false);
-    program(RendererProgram::StencilPass)->bind();
     gbuffer.getMainFBO()->bind();
     cache.enable(GLCapability::StencilTest);
 
@@ -62,9 +62,10 @@ void Renderer::stencilPass(GBuffer& gbuffer, unsigned w, unsigned h) {
     glStencilFunc(GL_ALWAYS, 0, 0);
     glStencilOp(GL_KEEP, GL_INCR_WRAP, GL_INCR_WRAP);
 
-    bindGBufferTexture(cache, gbuffer, 0, GBufferType::Normal, "gNormalMap");
-    sendUniform1f("Type", 0.0f);
-    renderFullscreenTriangle(w, h);
+    screenPass(gbuffer, RendererProgram::StencilPass)
+        .uniform("Type", 0.0f)
+        .input(0, GBufferType::Normal, "gNormalMap")
+        .draw(PassSize::full(w, h));
 
     glStencilMask(0xFFFFFFFF);
     glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFF);
