@@ -23,6 +23,7 @@ struct RunOptions {
     std::string screenshot;                     ///< --screenshot=PATH: PNG of the last frame
     std::string inputScript;                    ///< --input-script=PATH: synthetic events
     bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
+    bool physicsDebug = false;                  ///< --physics-debug: draw the physics wireframes
 
     /// Reads the options from the arguments; unknown arguments are ignored.
     /// Throws UsageError naming the argument when a value is invalid.

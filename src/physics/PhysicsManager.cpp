@@ -1,7 +1,9 @@
 #include "physics/PhysicsManager.h"
 
 #include "core/EngineGlobals.h"
+#include "physics/GLDebugDrawer.h"
 #include "physics/PhysicsWorld.h"
+#include "render/UniformSetters.h"
 
 #include <cmath>
 #include <limits>
@@ -37,6 +39,16 @@ void PhysicsManager::step(double dt) {
     if (paused || !data) return;
     data->world->stepSimulation(static_cast<btScalar>(dt), subStepsFor(dt), FIXED_STEP);
 }
+
+std::size_t PhysicsManager::debugDraw(const glm::mat4& viewProjection) {
+    if (!data) return 0;
+    data->world->debugDrawWorld();
+    sendUniformMatrix4("Model", glm::mat4(1.0f));
+    sendUniformMatrix4("VP", viewProjection);
+    return data->debugDrawer->drawCollected();
+}
+
+GLDebugDrawer* PhysicsManager::debugDrawer() const { return data ? data->debugDrawer.get() : nullptr; }
 
 EnginePhyiscsDynamicWorld* PhysicsManager::world() const { return data ? data->world.get() : nullptr; }
 

@@ -2,6 +2,9 @@
 // PhysicsManager: owns the dynamics world and steps it at a fixed 60 steps per second.
 // Main thread only.
 
+#include <glm/mat4x4.hpp>
+
+#include <cstddef>
 #include <memory>
 
 class btRigidBody;
@@ -10,6 +13,7 @@ namespace Engine::epriv {
 
 struct PhysicsWorld;
 class EnginePhyiscsDynamicWorld;
+class GLDebugDrawer;
 
 class PhysicsManager final {
 public:
@@ -39,6 +43,18 @@ public:
     void removeRigidBody(btRigidBody* body);
     /// Whether `body` is among the world's collision objects.
     [[nodiscard]] bool contains(const btRigidBody* body) const;
+
+    /**
+     * @brief Draws the world's debug lines with the current program (the renderer binds
+     * "Bullet_Physics"): lets the world draw itself into the debug drawer, sets "Model" to the
+     * identity and "VP" to `viewProjection`, then uploads and draws the lines at once and starts
+     * the next frame empty.
+     * @return the number of line vertices drawn (0 before set-up).
+     * @note Needs the GL context current.
+     */
+    std::size_t debugDraw(const glm::mat4& viewProjection);
+    /// The world's debug drawer; null before set-up.
+    [[nodiscard]] GLDebugDrawer* debugDrawer() const;
 
     [[nodiscard]] bool isPaused() const { return paused; }
     void pause(bool isPaused) { paused = isPaused; }

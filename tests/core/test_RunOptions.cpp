@@ -26,11 +26,12 @@ TEST(RunOptions, DefaultsKeepThePlainGame) {
     EXPECT_TRUE(o.screenshot.empty());
     EXPECT_TRUE(o.inputScript.empty());
     EXPECT_FALSE(o.timingSummary);
+    EXPECT_FALSE(o.physicsDebug);
 }
 
 TEST(RunOptions, ValidValues) {
     const RunOptions o = parse({"--frames=60", "--fixed-dt=0.0166", "--seed=42", "--screenshot=shot.png",
-                                "--input-script=keys.txt", "--timing-summary", "--duration=2.5"});
+                                "--input-script=keys.txt", "--timing-summary", "--duration=2.5", "--physics-debug"});
     EXPECT_EQ(*o.frames, 60u);
     EXPECT_DOUBLE_EQ(*o.fixedDt, 0.0166);
     EXPECT_EQ(*o.seed, 42u);
@@ -38,6 +39,7 @@ TEST(RunOptions, ValidValues) {
     EXPECT_EQ(o.screenshot, "shot.png");
     EXPECT_EQ(o.inputScript, "keys.txt");
     EXPECT_TRUE(o.timingSummary);
+    EXPECT_TRUE(o.physicsDebug);
     EXPECT_DOUBLE_EQ(*parse({"--fixed-dt=0"}).fixedDt, 0.0);
 }
 
