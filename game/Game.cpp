@@ -9,6 +9,7 @@
 #include "core/EventManager.h"
 #include "core/ThreadManager.h"
 #include "render/Renderer.h"
+#include "render/Renderer.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
 
@@ -22,6 +23,7 @@ namespace Game {
 namespace {
 
 static_assert(sf::Keyboard::Space == 57 && sf::Keyboard::Escape == 36 && sf::Keyboard::F6 == 90);
+static_assert(sf::Keyboard::F5 == 89);
 
 // The first mesh of a model file, or the null handle when the file gave none (the loader has
 // already said why in one line).
@@ -89,6 +91,9 @@ void initLogic() {
     }
     new QuorvoSpace(); // enters the scene list, which owns it
     resources.setCurrentScene("QuorvoSpace");
+    // --physics-debug starts with the physics wireframes drawn over the picture.
+    if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
+        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->drawPhysicsDebug = true;
     // The timing overlay and the renderer stages the game switches off come here.
 }
 
@@ -99,6 +104,9 @@ void update(const double&) {
     if (pressedThisFrame(events, sf::Keyboard::F6))
         if (Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
             window->setFullscreen(!window->isFullscreen());
+    if (pressedThisFrame(events, sf::Keyboard::F5))
+        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer)
+            renderer->drawPhysicsDebug = !renderer->drawPhysicsDebug;
     // The render-setting and overlay keys (F7 to F10, Alt+X) follow here.
 }
 
