@@ -122,6 +122,16 @@ protected:
         return readTargetImage(buffer, w, h);
     }
 
+    /// The stencil of the main framebuffer, bottom row first.
+    static std::vector<std::uint8_t> readStencil() {
+        std::vector<std::uint8_t> stencil(static_cast<std::size_t>(WIDTH) * HEIGHT);
+        gbuffer().start(GBufferType::Diffuse, "RGBA", true);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, WIDTH, HEIGHT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+        manager->bindFramebuffer(0);
+        return stencil;
+    }
+
     static float maxOf(const std::vector<Texel>& texels, float Texel::*channel) {
         float m = 0.0f;
         for (const Texel& t : texels) m = std::max(m, t.*channel);
@@ -152,6 +162,34 @@ protected:
         }));
     }
 
+    /// The mean difference, over the pixels the edge of `buildDiagonalEdge` crosses, between
+    /// each pixel's share of white ((red - background) / (1 - background)) and the share of its
+    /// area the cube covers (16 x 16 samples).
+    static float coverageError(const std::vector<glm::vec4>& image) {
+        // The edge runs through the middle of the picture along (-0.5, 0.866); the cube lies on
+        // the side its normal (0.866, 0.5) points away from.
+        const glm::vec2 centre(WIDTH / 2.0f, HEIGHT / 2.0f);
+        const glm::vec2 normal(0.8660254f, 0.5f);
+        float error = 0.0f;
+        int pixels = 0;
+        for (unsigned y = 0; y < HEIGHT; ++y)
+            for (unsigned x = 0; x < WIDTH; ++x) {
+                int covered = 0;
+                for (int sy = 0; sy < 16; ++sy)
+                    for (int sx = 0; sx < 16; ++sx) {
+                        const glm::vec2 p(static_cast<float>(x) + (sx + 0.5f) / 16.0f,
+                                          static_cast<float>(y) + (sy + 0.5f) / 16.0f);
+                        if (glm::dot(p - centre, normal) < 0.0f) ++covered;
+                    }
+                if (covered == 0 || covered == 256) continue;
+                const float coverage = static_cast<float>(covered) / 256.0f;
+                const float share = (image[y * WIDTH + x].r - BACKGROUND.r) / (1.0f - BACKGROUND.r);
+                error += std::abs(share - coverage);
+                ++pixels;
+            }
+        return pixels > 0 ? error / static_cast<float>(pixels) : 0.0f;
+    }
+
     static float uniformOf(RendererProgram which, const char* name) {
         Engine::ShaderP* p = renderer().program(which);
         float value = 0.0f;
@@ -179,7 +217,21 @@ TEST_F(PostProcess, SSAODisabledLeavesTheBloomAlphaAtZero) {
     placeCamera({3.0f, 2.0f, 7.0f}, {0.0f, 0.0f, 0.0f});
 
     renderFrame();
-    EXPECT_GT(maxOf(readTargetImage(GBufferType::Bloom), &Texel::a), 0.05f) << "SSAO on writes occlusion";
+    const std::vector<Texel> blurred = readTargetImage(GBufferType::Bloom);
+    EXPECT_GT(maxOf(blurred, &Texel::a), 0.05f) << "SSAO on writes occlusion";
+    // The blur smooths it: less change from texel to texel than the occlusion pass leaves.
+    renderer().ssao.blurEnabled = false;
+    renderFrame();
+    unsigned w = 0, h = 0;
+    const std::vector<Texel> sharp = readTargetImage(GBufferType::Bloom, w, h);
+    const auto variation = [w, h](const std::vector<Texel>& texels) {
+        float sum = 0.0f;
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 1; x < w; ++x) sum += std::abs(texels[y * w + x].a - texels[y * w + x - 1].a);
+        return sum;
+    };
+    EXPECT_LT(variation(blurred), variation(sharp) * 0.8f);
+    renderer().ssao.blurEnabled = true;
 
     renderer().ssao.enabled = false;
     renderFrame();
@@ -470,6 +522,12 @@ TEST_F(PostProcess, SMAAOnAHardDiagonalEdgeGivesIntermediateValues) {
             }
     EXPECT_GT(flat, static_cast<int>(WIDTH * HEIGHT) / 2);
     EXPECT_EQ(changed, 0);
+    // Along the edge the blend follows how much of each pixel the cube covers: much closer than
+    // the hard edge, whose error averages a quarter of the step.
+    const float plainError = coverageError(plain);
+    const float smaaError = coverageError(smaa);
+    EXPECT_GT(plainError, 0.15f);
+    EXPECT_LT(smaaError, plainError * 0.6f) << "hard edge " << plainError;
 }
 
 TEST_F(PostProcess, SMAAPredicationLowersTheThresholdWhereTheDiffuseRedSteps) {
@@ -511,12 +569,19 @@ TEST_F(PostProcess, SMAAPredicationLowersTheThresholdWhereTheDiffuseRedSteps) {
         ASSERT_NEAR(std::max({right.r - left.r, right.g - left.g, right.b - left.b}), c.step, 0.5f / 255.0f);
 
         const std::vector<Texel> edges = readTargetImage(GBufferType::Misc);
-        int leftEdges = 0, topEdges = 0;
+        int leftEdges = 0, topEdges = 0, written = 0;
         for (const Texel& t : edges) {
             if (t.r > 0.5f) ++leftEdges;
             if (t.g > 0.5f) ++topEdges;
+            if (t.r > 0.0f || t.g > 0.0f) ++written;
         }
         EXPECT_EQ(topEdges, 0);
+        EXPECT_EQ(written, leftEdges) << "the target was cleared before the edges went in";
+        // The stencil marks exactly the edge pixels, for the weights pass.
+        const std::vector<std::uint8_t> stencil = readStencil();
+        EXPECT_EQ(std::count(stencil.begin(), stencil.end(), std::uint8_t{1}), c.edge ? static_cast<long>(HEIGHT) : 0L);
+        EXPECT_EQ(std::count(stencil.begin(), stencil.end(), std::uint8_t{0}),
+                  static_cast<long>(WIDTH * HEIGHT) - (c.edge ? static_cast<long>(HEIGHT) : 0L));
         if (c.edge)
             EXPECT_EQ(leftEdges, static_cast<int>(HEIGHT)) << "one edge pixel a row";
         else
