@@ -1,6 +1,7 @@
 #include "Game.h"
 
 #include "GameResources.h"
+#include "Overlay.h"
 #include "QuorvoSpace.h"
 
 #include "core/EngineCore.h"
@@ -8,7 +9,6 @@
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "core/ThreadManager.h"
-#include "render/Renderer.h"
 #include "render/Renderer.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
@@ -23,7 +23,8 @@ namespace Game {
 namespace {
 
 static_assert(sf::Keyboard::Space == 57 && sf::Keyboard::Escape == 36 && sf::Keyboard::F6 == 90);
-static_assert(sf::Keyboard::F5 == 89);
+static_assert(sf::Keyboard::F7 == 91 && sf::Keyboard::F8 == 92 && sf::Keyboard::F9 == 93 && sf::Keyboard::F10 == 94);
+static_assert(sf::Keyboard::X == 23 && sf::Keyboard::LAlt == 39 && sf::Keyboard::RAlt == 43);
 
 // The first mesh of a model file, or the null handle when the file gave none (the loader has
 // already said why in one line).
@@ -45,6 +46,14 @@ void makeShadeless(Engine::ResourceManager& resources, Engine::Handle handle) {
 
 bool pressedThisFrame(Engine::epriv::EventManager& events, sf::Keyboard::Key key) {
     return events.isKeyDownOnce(static_cast<std::uint32_t>(key));
+}
+
+bool held(Engine::epriv::EventManager& events, sf::Keyboard::Key key) {
+    return events.isKeyDown(static_cast<std::uint32_t>(key));
+}
+
+void setAntiAliasing(Engine::epriv::Renderer& renderer, Engine::epriv::AntiAliasingAlgorithm algorithm) {
+    if (renderer.antiAliasingAlgorithm != algorithm) renderer.antiAliasingAlgorithm = algorithm;
 }
 
 } // namespace
@@ -91,10 +100,12 @@ void initLogic() {
     }
     new QuorvoSpace(); // enters the scene list, which owns it
     resources.setCurrentScene("QuorvoSpace");
-    // --physics-debug starts with the physics wireframes drawn over the picture.
-    if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
-        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->drawPhysicsDebug = true;
-    // The timing overlay and the renderer stages the game switches off come here.
+    // The timing report, and the two stages of the frame this game goes without.
+    overlay = new Overlay();
+    if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) {
+        renderer->hdr.enabled = false;
+        renderer->godRays.enabled = false;
+    }
 }
 
 void update(const double&) {
@@ -104,14 +115,23 @@ void update(const double&) {
     if (pressedThisFrame(events, sf::Keyboard::F6))
         if (Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
             window->setFullscreen(!window->isFullscreen());
-    if (pressedThisFrame(events, sf::Keyboard::F5))
-        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer)
-            renderer->drawPhysicsDebug = !renderer->drawPhysicsDebug;
-    // The render-setting and overlay keys (F7 to F10, Alt+X) follow here.
+    // Anti-aliasing, SSAO and the timing report.
+    if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) {
+        using Engine::epriv::AntiAliasingAlgorithm;
+        if (pressedThisFrame(events, sf::Keyboard::F7)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::None);
+        if (pressedThisFrame(events, sf::Keyboard::F8)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::SMAA);
+        if (pressedThisFrame(events, sf::Keyboard::F9)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::FXAA);
+        if (pressedThisFrame(events, sf::Keyboard::F10)) renderer->ssao.enabled = !renderer->ssao.enabled;
+    }
+    if (pressedThisFrame(events, sf::Keyboard::X) &&
+        (held(events, sf::Keyboard::LAlt) || held(events, sf::Keyboard::RAlt)) && overlay != nullptr)
+        overlay->shown = !overlay->shown;
 }
 
 void render() {
-    // The timing overlay is queued here.
+    if (overlay == nullptr) return;
+    if (const Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
+        overlay->render(window->getSize().y);
 }
 
 Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render}; }
