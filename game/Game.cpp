@@ -25,6 +25,7 @@ namespace {
 static_assert(sf::Keyboard::Space == 57 && sf::Keyboard::Escape == 36 && sf::Keyboard::F6 == 90);
 static_assert(sf::Keyboard::F7 == 91 && sf::Keyboard::F8 == 92 && sf::Keyboard::F9 == 93 && sf::Keyboard::F10 == 94);
 static_assert(sf::Keyboard::X == 23 && sf::Keyboard::LAlt == 39 && sf::Keyboard::RAlt == 43);
+static_assert(sf::Keyboard::F5 == 89);
 
 // The first mesh of a model file, or the null handle when the file gave none (the loader has
 // already said why in one line).
@@ -100,6 +101,9 @@ void initLogic() {
     }
     new QuorvoSpace(); // enters the scene list, which owns it
     resources.setCurrentScene("QuorvoSpace");
+    // --physics-debug starts with the physics wireframes drawn over the picture.
+    if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
+        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->drawPhysicsDebug = true;
     // The timing report, and the two stages of the frame this game goes without.
     overlay = new Overlay();
     if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) {
@@ -115,6 +119,9 @@ void update(const double&) {
     if (pressedThisFrame(events, sf::Keyboard::F6))
         if (Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
             window->setFullscreen(!window->isFullscreen());
+    if (pressedThisFrame(events, sf::Keyboard::F5))
+        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer)
+            renderer->drawPhysicsDebug = !renderer->drawPhysicsDebug;
     // Anti-aliasing, SSAO and the timing report.
     if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) {
         using Engine::epriv::AntiAliasingAlgorithm;
