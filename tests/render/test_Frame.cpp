@@ -372,3 +372,29 @@ TEST_F(Frame, ShipMatchesItsReferencePicture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Frame, SkyKeepsTheGodRayClearValueInMisc) {
+    // Where only the sky is drawn, Misc holds what the geometry pass cleared it to: the god-ray
+    // colour the sky emits, or nothing when god rays are off. Read before tone mapping reuses
+    // Misc. RGBA8: half a step of tolerance.
+    struct Case {
+        bool enabled;
+        glm::vec4 expected;
+    };
+    for (const Case& c : {Case{true, {0.03f, 0.023f, 0.032f, 1.0f}}, Case{false, glm::vec4(0.0f)}}) {
+        SCOPED_TRACE(c.enabled ? "god rays on" : "god rays off");
+        renderer().godRays.enabled = c.enabled;
+        scene->updateFrame(0.0);
+        renderer().geometryPass(gbuffer(), *scene, *camera);
+        const Texel misc = readTarget(GBufferType::Misc, WIDTH / 2, HEIGHT / 2);
+        EXPECT_NEAR(misc.r, c.expected.r, 0.5f / 255.0f + 1e-6f);
+        EXPECT_NEAR(misc.g, c.expected.g, 0.5f / 255.0f + 1e-6f);
+        EXPECT_NEAR(misc.b, c.expected.b, 0.5f / 255.0f + 1e-6f);
+        EXPECT_NEAR(misc.a, c.expected.a, 0.5f / 255.0f + 1e-6f);
+    }
+    renderer().godRays.enabled = true;
+}
+
+} // namespace

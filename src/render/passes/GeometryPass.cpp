@@ -94,7 +94,11 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     drawStage(scene, STAGE_GEOMETRY);
+    // The sky writes only colour and normal: Misc keeps its clear value there, the light that the
+    // sky gives the god rays.
+    gbuffer.start({GBufferType::Diffuse, GBufferType::Normal}, "RGBA", true);
     skyPass(scene, camera);
+    gbuffer.start({GBufferType::Diffuse, GBufferType::Normal, GBufferType::Misc}, "RGBA", true);
     sortAndDrawStage(scene, STAGE_GEOMETRY_SORTED, cameraPositionOf(camera));
 }
 
