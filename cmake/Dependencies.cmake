@@ -11,16 +11,7 @@ if(UNIX AND NOT APPLE)
     find_package(X11 REQUIRED)
 endif()
 
-# Bullet's CMake config exports variables, not targets: wrap them in one.
-if(NOT TARGET Bullet::Bullet)
-    add_library(Bullet::Bullet INTERFACE IMPORTED)
-    set(_bullet_includes "${BULLET_INCLUDE_DIRS}")
-    if(NOT _bullet_includes)
-        set(_bullet_includes /usr/include/bullet)
-    endif()
-    target_include_directories(Bullet::Bullet SYSTEM INTERFACE ${_bullet_includes})
-    target_link_libraries(Bullet::Bullet INTERFACE BulletDynamics BulletCollision LinearMath)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/QuorvoBulletTarget.cmake)
 
 if(NOT TARGET stb::stb)
     add_library(stb::stb INTERFACE IMPORTED)

@@ -1,0 +1,172 @@
+#include "ViewerApp.h"
+
+#include "OrbitCamera.h"
+#include "ViewerScene.h"
+
+#include "core/EngineCore.h"
+#include "core/EngineGlobals.h"
+#include "core/EngineWindow.h"
+#include "core/EventManager.h"
+#include "render/Renderer.h"
+#include "resources/Font.h"
+#include "resources/Material.h"
+#include "resources/Mesh.h"
+#include "resources/ResourceManager.h"
+#include "resources/Texture.h"
+#include "resources/VertexData.h"
+
+#include <GL/glew.h>
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Window/Keyboard.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+namespace Viewer {
+
+namespace {
+
+using Engine::epriv::AntiAliasingAlgorithm;
+
+bool pressed(Engine::epriv::EventManager& events, sf::Keyboard::Key key) {
+    return events.isKeyDownOnce(static_cast<std::uint32_t>(key));
+}
+
+const char* antiAliasingName(AntiAliasingAlgorithm algorithm) {
+    switch (algorithm) {
+    case AntiAliasingAlgorithm::None: return "none";
+    case AntiAliasingAlgorithm::FXAA: return "FXAA";
+    case AntiAliasingAlgorithm::SMAA: return "SMAA";
+    }
+    return "?";
+}
+
+// A mesh the engine could load: uploaded, with vertices to draw.
+bool drawable(const Engine::Mesh* mesh) {
+    const Engine::VertexData* data = mesh ? mesh->getVertexData() : nullptr;
+    return data != nullptr && mesh->isLoaded() && !data->counts.empty() && data->counts[0] > 0 &&
+           !data->indices.empty();
+}
+
+} // namespace
+
+ViewerApp::ViewerApp(ViewerOptions options, std::string assetPrefix)
+    : m_Options(std::move(options)), m_AssetPrefix(std::move(assetPrefix)) {}
+
+Engine::GameHooks ViewerApp::hooks() {
+    return Engine::GameHooks{[this] { initResources(); }, [this] { initLogic(); },
+                             [this](const double& dt) { update(dt); }, [this] { render(); }};
+}
+
+void ViewerApp::initResources() {
+    Engine::assetPathPrefix = m_AssetPrefix;
+    Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
+    // The model path is the user's, relative to the working directory, not an engine asset.
+    m_MeshHandles = resources.loadMesh(m_Options.model);
+
+    auto font = std::make_unique<Engine::Font>(m_AssetPrefix + FONT_FILE);
+    if (!resources.addResource(font.get(), Engine::ResourceType::Font).null()) m_Font = font.release();
+}
+
+void ViewerApp::fail(int code, const std::string& line) {
+    std::cerr << "quorvo-viewer: " << line << std::endl;
+    m_ExitCode = code;
+    Engine::stop(); // before the first frame
+}
+
+void ViewerApp::initLogic() {
+    Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
+    for (const Engine::Handle handle : m_MeshHandles)
+        if (Engine::Mesh* mesh = resources.get<Engine::Mesh>(handle); drawable(mesh)) m_Meshes.push_back(mesh);
+    if (m_Meshes.empty()) return fail(1, m_Options.model + ": no mesh of the model could be loaded");
+
+    ModelInfo info = ModelInfo::of(m_Meshes);
+    if (!m_Options.animation.empty() && !info.hasAnimation(m_Options.animation)) {
+        std::string known;
+        for (const std::string& name : info.animations) known += (known.empty() ? "" : ", ") + ("'" + name + "'");
+        return fail(2, m_Options.model + " has no animation '" + m_Options.animation + "' (" +
+                           (known.empty() ? std::string("it has none") : "it has " + known) + ")");
+    }
+
+    float aspectRatio = 4.0f / 3.0f;
+    if (Engine::EngineWindow* window = resources.getWindow()) {
+        window->getSFMLHandle().setTitle("Quorvo Viewer - " + std::filesystem::path(m_Options.model).filename().string());
+        const sf::Vector2u size = window->getSize();
+        if (size.x > 0 && size.y > 0) aspectRatio = static_cast<float>(size.x) / static_cast<float>(size.y);
+        window->setKeyRepeatEnabled(false);
+        // Like the game: the engine brings the cursor back to the centre every frame, so it
+        // is hidden and kept in the window; a drag still turns the camera.
+        window->setMouseCursorVisible(false);
+        window->setMouseCursorGrabbed(true);
+    }
+
+    m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio);
+    resources.setCurrentScene(m_Scene); // the scene list owns it
+}
+
+Engine::Material* ViewerApp::makeSurfaceMaterial() {
+    Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
+    // Imported materials are not read: every model gets one matte surface, a texture of one colour.
+    sf::Image pixel;
+    pixel.create(2, 2, sf::Color(SURFACE[0], SURFACE[1], SURFACE[2]));
+    auto texture = std::make_unique<Engine::Texture>(pixel, "ViewerSurface", GL_TEXTURE_2D, false, GL_SRGB8_ALPHA8);
+    Engine::Texture* surface = texture.get();
+    if (resources.addTexture(surface).null()) surface = nullptr;
+    else texture.release();
+
+    Engine::Material* material = resources.get<Engine::Material>(resources.addMaterial("ViewerSurface", ""));
+    if (material != nullptr) {
+        material->addMaterialComponent(surface, Engine::MaterialComponentType::Diffuse);
+        material->setSmoothness(0.45f);
+    }
+    return material;
+}
+
+void ViewerApp::update(const double&) {
+    Engine::epriv::EventManager& events = *Engine::epriv::Core::eventManager;
+    Engine::epriv::Renderer& renderer = *Engine::epriv::Core::renderer;
+    if (events.isKeyDown(static_cast<std::uint32_t>(sf::Keyboard::Escape))) Engine::stop();
+    if (pressed(events, sf::Keyboard::F5)) renderer.drawPhysicsDebug = !renderer.drawPhysicsDebug;
+    if (pressed(events, sf::Keyboard::F6))
+        if (Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
+            window->setFullscreen(!window->isFullscreen());
+    if (pressed(events, sf::Keyboard::F7)) renderer.antiAliasingAlgorithm = AntiAliasingAlgorithm::None;
+    if (pressed(events, sf::Keyboard::F8)) renderer.antiAliasingAlgorithm = AntiAliasingAlgorithm::SMAA;
+    if (pressed(events, sf::Keyboard::F9)) renderer.antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
+    if (pressed(events, sf::Keyboard::F10)) renderer.ssao.enabled = !renderer.ssao.enabled;
+    if (m_Scene == nullptr) return;
+    if (pressed(events, sf::Keyboard::N)) m_Scene->playNext();
+    if (pressed(events, sf::Keyboard::R)) m_Scene->camera().reset();
+}
+
+std::string ViewerApp::modelLine() const {
+    const std::string name = std::filesystem::path(m_Options.model).filename().string();
+    if (m_Scene == nullptr) return name;
+    return m_Scene->info().describe(name, m_Scene->playing());
+}
+
+std::string ViewerApp::settingsLine() const {
+    const Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer;
+    if (renderer == nullptr) return "";
+    return std::string("anti-aliasing: ") + antiAliasingName(renderer->antiAliasingAlgorithm) +
+           ", SSAO: " + (renderer->ssao.enabled ? "on" : "off") +
+           ", physics lines: " + (renderer->drawPhysicsDebug ? "on" : "off") +
+           "   [drag, wheel, N, R, F5-F10, Esc]";
+}
+
+void ViewerApp::render() {
+    if (m_Font == nullptr || !m_Font->isLoaded()) return;
+    const Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow();
+    if (window == nullptr) return;
+    const sf::Vector2u size = window->getSize();
+    // Small windows get smaller letters; the model line should fit the width.
+    const float scale = std::clamp(static_cast<float>(size.x) / 1700.0f, 0.3f, 0.6f);
+    const glm::vec2 at(8.0f, static_cast<float>(size.y) - 8.0f);
+    m_Font->renderText(modelLine() + "\n" + settingsLine(), at, glm::vec4(0.92f, 0.92f, 0.88f, 1.0f),
+                       glm::vec2(scale));
+}
+
+} // namespace Viewer

@@ -1,0 +1,53 @@
+#include "ViewerOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace Viewer {
+
+namespace {
+
+bool isConsoleFlag(std::string_view arg) {
+    return std::equal(arg.begin(), arg.end(), "console", "console" + 7,
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+} // namespace
+
+ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
+    ViewerOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg.starts_with("--animation=")) {
+            options.animation = std::string(arg.substr(12));
+            if (options.animation.empty()) throw UsageError("'--animation=' needs the name of an animation");
+        } else if (arg.starts_with("--") || isConsoleFlag(arg)) {
+            // The engine's.
+        } else if (options.model.empty()) {
+            options.model = std::string(arg);
+        } else {
+            throw UsageError("one model at a time: '" + options.model + "' and '" + std::string(arg) + "'");
+        }
+    }
+    if (options.model.empty() && !options.help) throw UsageError("no model given (quorvo-viewer MODEL [options])");
+    return options;
+}
+
+const char* ViewerOptions::usage() {
+    return "usage: quorvo-viewer MODEL [options]\n"
+           "Shows a model file (.objcc, OBJ, FBX, Collada, glTF, X, ...) lit and framed.\n"
+           "\n"
+           "  --animation=NAME    play the model's animation NAME from the start\n"
+           "  --frames=N, --duration=S, --fixed-dt=S, --seed=N, --screenshot=PATH,\n"
+           "  --input-script=PATH, --timing-summary\n"
+           "                      the engine's run flags, as for the game\n"
+           "\n"
+           "Mouse: drag with the left button to orbit, wheel to zoom. Keys: N next animation,\n"
+           "R reset the view, F5 physics lines, F7/F8/F9 no anti-aliasing/SMAA/FXAA, F10 SSAO,\n"
+           "F6 fullscreen, Escape quit.\n";
+}
+
+} // namespace Viewer

@@ -1,0 +1,65 @@
+// The viewer's command line: the model, --animation and --help are the viewer's; everything
+// else starting with "--" (and "console") is left to the engine; unusable lines are named.
+
+#include "ViewerOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Viewer::ViewerOptions parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "quorvo-viewer");
+    return Viewer::ViewerOptions::parse(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(ViewerOptions, TakesTheModelAndTheAnimationAndLeavesTheEngineFlags) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string model;
+        std::string animation;
+    } cases[] = {
+        {{"duck.dae"}, "duck.dae", ""},
+        {{"--frames=3", "models/duck.dae", "--screenshot=a.png"}, "models/duck.dae", ""},
+        {{"--animation=Walk", "man.fbx"}, "man.fbx", "Walk"},
+        {{"man.fbx", "--animation=Armature|Action", "--fixed-dt=0.05"}, "man.fbx", "Armature|Action"},
+        {{"CONSOLE", "ship.objcc", "--timing-summary", "--unknown-flag"}, "ship.objcc", ""},
+        {{"--animation=a", "x.x", "--animation=b"}, "x.x", "b"},
+    };
+    for (const auto& c : cases) {
+        const Viewer::ViewerOptions options = parse(c.arguments);
+        EXPECT_EQ(options.model, c.model);
+        EXPECT_EQ(options.animation, c.animation);
+        EXPECT_FALSE(options.help);
+    }
+}
+
+TEST(ViewerOptions, HelpNeedsNoModel) {
+    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"-h", "duck.dae"}).help);
+    EXPECT_NE(std::string(Viewer::ViewerOptions::usage()).find("--animation=NAME"), std::string::npos);
+}
+
+TEST(ViewerOptions, UnusableCommandLinesNameTheProblem) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string message;
+    } cases[] = {
+        {{}, "no model given"},
+        {{"--frames=3", "console"}, "no model given"},
+        {{"a.obj", "b.obj"}, "one model at a time: 'a.obj' and 'b.obj'"},
+        {{"a.obj", "--animation="}, "'--animation=' needs the name of an animation"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse(c.arguments);
+            ADD_FAILURE() << "no error for: " << c.message;
+        } catch (const Viewer::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
