@@ -141,6 +141,11 @@ void render() {
         overlay->render(window->getSize().y);
 }
 
-Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render}; }
+void shutdown() {
+    delete overlay;
+    overlay = nullptr;
+}
+
+Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render, shutdown}; }
 
 } // namespace Game

@@ -9,8 +9,10 @@ void initResources();
 void initLogic();
 void update(const double& dt);
 void render();
+/// Shutdown's first step: deletes the timing overlay.
+void shutdown();
 
-/// The four hooks above, ready for the engine.
+/// The hooks above, ready for the engine.
 Engine::GameHooks hooks();
 
 } // namespace Game

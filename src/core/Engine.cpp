@@ -40,6 +40,7 @@ void init(const GameHooks& hooks, const epriv::RunOptions& options) {
 
 void run() {
     engineStorage->runLoop();
+    if (engineStorage->hooks.shutdown) engineStorage->hooks.shutdown();
     engineStorage.reset();
 }
 

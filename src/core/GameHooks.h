@@ -1,5 +1,5 @@
 #pragma once
-// The four places where a game plugs into the engine. Any hook may be left empty.
+// The places where a game plugs into the engine. Any hook may be left empty.
 
 #include <functional>
 
@@ -14,6 +14,9 @@ struct GameHooks {
     std::function<void(const double& dt)> update;
     /// Every frame before the scene is rendered: queue the 2D overlay.
     std::function<void()> render;
+    /// First step of shutdown, before the workers stop and while the renderer, resources and
+    /// scenes still exist: delete what the game made outside them (its overlay).
+    std::function<void()> shutdown;
 };
 
 } // namespace Engine

@@ -94,9 +94,15 @@ TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
     int updates = 0, renders = 0;
     hooks.update = [&](const double&) { ++updates; };
     hooks.render = [&] { ++renders; };
+    // Shutdown's first step, while the engine is still whole.
+    hooks.shutdown = [&] {
+        const bool whole = epriv::Core::renderer != nullptr && epriv::Core::threadManager != nullptr &&
+                           epriv::Core::resourceManager != nullptr && !epriv::Core::resourceManager->scenes().empty();
+        calls.push_back(whole ? "shutdown with the engine whole" : "shutdown too late");
+    };
 
     const std::string out = runEngine(hooks, frames(5));
-    EXPECT_EQ(calls, (std::vector<std::string>{"initResources", "initLogic after load"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"initResources", "initLogic after load", "shutdown with the engine whole"}));
     EXPECT_EQ(updates, 5);
     EXPECT_EQ(renders, 5);
     EXPECT_NE(out.find("Using OpenGL: 4.5, with depth bits: 24 and stencil bits: 0\n"), std::string::npos);
