@@ -19,7 +19,6 @@ namespace {
 // Until a model is framed: a unit sphere's worth of planes.
 constexpr float DEFAULT_NEAR = 0.01f;
 constexpr float DEFAULT_FAR = 100.0f;
-constexpr float WHEEL_ZOOM_RATE = 1.2f;
 } // namespace
 
 OrbitCamera::OrbitCamera(float aspectRatio, Engine::Scene& scene)

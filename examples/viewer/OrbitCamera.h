@@ -21,6 +21,10 @@ public:
     /// The view a framing starts from: turned this far about the vertical and raised this far.
     static constexpr float START_YAW = 0.6f;
     static constexpr float START_PITCH = 0.35f;
+    /// Each unit of the wheel's delta, integrated over the frame times, scales the distance by
+    /// e^-WHEEL_ZOOM_RATE. The engine counts 10 units a notch and lets them fade over the next
+    /// frames (a third of a second's worth in all), so a notch brings the camera about 15% closer.
+    static constexpr double WHEEL_ZOOM_RATE = 0.05;
     /// Radians turned per pixel of mouse movement.
     static constexpr float TURN_PER_PIXEL = 0.01f;
     /// The pitch stays this far from straight up or down.
@@ -42,9 +46,8 @@ public:
     void reset();
 
     /**
-     * @brief One frame: the left button's drag turns, the wheel zooms (each unit of the wheel's
-     * decaying delta, integrated over `dt` seconds, scales the distance by e^-1.2), then the
-     * body goes to the eye and the view looks at the centre.
+     * @brief One frame: the left button's drag turns, the wheel zooms (WHEEL_ZOOM_RATE), then
+     * the body goes to the eye and the view looks at the centre.
      */
     void update(double dt);
 

@@ -12,7 +12,7 @@ namespace Viewer {
 ViewedModel::ViewedModel(Engine::Scene& scene, const std::vector<Engine::Mesh*>& meshes, Engine::Material* material,
                          const glm::vec3& centre, const std::string& animation)
     : EntityWrapper(scene) {
-    // The model first: the compound shape is built from the model's meshes.
+    // The model first: the body's shape is built from the model's first mesh.
     if (ComponentModel* model = addComponent<ComponentModel>()) {
         for (Engine::Mesh* mesh : meshes) model->addMeshInstance(mesh, material);
         if (!animation.empty()) {
@@ -25,7 +25,7 @@ ViewedModel::ViewedModel(Engine::Scene& scene, const std::vector<Engine::Mesh*>&
         }
     }
     if (m_AnimatedInstances > 0) m_Animation = animation;
-    if (ComponentBody* body = addComponent<ComponentBody>(Engine::CollisionType::Compound)) body->setPosition(-centre);
+    if (ComponentBody* body = addComponent<ComponentBody>(Engine::CollisionType::Box)) body->setPosition(-centre);
 }
 
 } // namespace Viewer

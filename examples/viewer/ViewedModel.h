@@ -1,7 +1,9 @@
 #pragma once
-// ViewedModel: the model on show. One entity with a physical body whose collision shape is a
-// compound of one convex hull per mesh (what the physics debug lines draw; the world has no
-// gravity, so it stays put) and a model with one instance of every mesh, all with one material.
+// ViewedModel: the model on show. One entity with a model holding one instance of every mesh,
+// all with one material, and a physical body (the world has no gravity, so it stays put) whose
+// collision shape the physics debug lines draw: a box of the first mesh's half extents. A box,
+// because Bullet's debug drawing leaves out the scaled hulls the engine builds for the ConvexHull
+// and Compound kinds.
 // The body sits at minus the model's centre, so the model is centred on the origin. With an
 // animation name, every instance whose mesh's skeleton has that animation plays it in a loop.
 //

@@ -57,8 +57,12 @@ ViewerApp::ViewerApp(ViewerOptions options, std::string assetPrefix)
     : m_Options(std::move(options)), m_AssetPrefix(std::move(assetPrefix)) {}
 
 Engine::GameHooks ViewerApp::hooks() {
-    return Engine::GameHooks{[this] { initResources(); }, [this] { initLogic(); },
-                             [this](const double& dt) { update(dt); }, [this] { render(); }};
+    Engine::GameHooks hooks;
+    hooks.initResources = [this] { initResources(); };
+    hooks.initLogic = [this] { initLogic(); };
+    hooks.update = [this](const double& dt) { update(dt); };
+    hooks.render = [this] { render(); };
+    return hooks;
 }
 
 void ViewerApp::initResources() {

@@ -10,6 +10,7 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentCamera.h"
 #include "ecs/ComponentModel.h"
+#include "physics/PhysicsManager.h"
 #include "render/lights/PointLight.h"
 #include "render/lights/SunLight.h"
 #include "resources/MeshInstance.h"
@@ -105,13 +106,13 @@ TEST_F(OrbitCameraTest, ALeftDragTurnsAndNothingElseDoes) {
 TEST_F(OrbitCameraTest, TheWheelZoomsWithinItsLimits) {
     camera->frame(glm::vec3(0.0f), 1.0f);
     const float framing = camera->framingDistance();
-    core.eventManager.wheelDelta = 1.0;
+    core.eventManager.wheelDelta = 10.0; // one notch
     camera->update(0.5);
-    EXPECT_NEAR(camera->distance(), framing * std::exp(-0.6f), 1e-4f);
-    core.eventManager.wheelDelta = 100.0;
+    EXPECT_NEAR(camera->distance(), framing * std::exp(-10.0 * 0.5 * OrbitCamera::WHEEL_ZOOM_RATE), 1e-4f);
+    core.eventManager.wheelDelta = 100000.0;
     camera->update(1.0);
     EXPECT_NEAR(camera->distance(), framing * OrbitCamera::CLOSEST, 1e-4f);
-    core.eventManager.wheelDelta = -100.0;
+    core.eventManager.wheelDelta = -100000.0;
     camera->update(1.0);
     EXPECT_NEAR(camera->distance(), framing * OrbitCamera::FARTHEST, 1e-3f);
 }
@@ -164,7 +165,10 @@ TEST_F(ViewerSceneTest, TheModelIsCentredOnTheOriginAndFramed) {
     EXPECT_EQ(s.playing(), "");
     expectNear(s.bounds().centre, glm::vec3(3.0f, 1.0f, 1.0f));
     expectNear(modelPosition(), glm::vec3(-3.0f, -1.0f, -1.0f));
-    EXPECT_TRUE(s.model().getComponent<ComponentBody>()->hasPhysics());
+    // A physical body in the world, so that the physics debug lines have a shape to draw.
+    const ComponentBody& body = *s.model().getComponent<ComponentBody>();
+    EXPECT_TRUE(body.hasPhysics());
+    EXPECT_TRUE(core.physicsManager->contains(body.getRigidBody()));
     const ComponentModel& model = *s.model().getComponent<ComponentModel>();
     ASSERT_EQ(model.getNumModels(), 2u);
     EXPECT_EQ(model.getMeshInstance(0)->mesh(), meshes[0]);

@@ -1,0 +1,177 @@
+// The viewer run as a user runs it, headless, on models of Debian's assimp-testmodels: a static
+// Collada model, a skinned FBX model with its animation, and an OBJ model each end up in the
+// middle of the picture; a missing, an unreadable model and an unknown animation end the run with
+// one line; the mouse and the keys change what is drawn.
+
+#include "ProgramRun.h"
+
+#include "support/TempDirectory.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using Viewer::test::contains;
+using Viewer::test::cornerBackground;
+using Viewer::test::coverage;
+using Viewer::test::middleDifference;
+using Viewer::test::ProgramRun;
+
+const std::string MODELS = QUORVO_ASSIMP_MODELS;
+const std::string DUCK = MODELS + "/Collada/duck.dae";
+const std::string BONES = MODELS + "/FBX/huesitos.fbx"; // 9 bones, one animation
+const std::string BONES_ANIMATION = "Armature|Action";
+const std::string BUFFALO = MODELS + "/OBJ/WusonOBJ.obj";
+
+// Few frames: every one is drawn by a software rasteriser.
+const std::string RUN_FLAGS = " --frames=3 --fixed-dt=0.05";
+
+class ViewerRun : public ::testing::Test {
+protected:
+    ProgramRun viewer(const std::string& arguments) {
+        return Viewer::test::runProgram(QUORVO_BINARY_DIR, "'" QUORVO_VIEWER_BINARY "' " + arguments);
+    }
+
+    /// Runs the viewer on `model` with `extra` arguments and an input script of `script` (none
+    /// when empty), and reads its screenshot; a failed run or a missing picture fails the test.
+    sf::Image picture(const std::string& model, const std::string& extra = "", const std::string& script = "") {
+        const std::string name = std::to_string(++runs);
+        const std::string shot = (folder / (name + ".png")).string();
+        std::string arguments = "'" + model + "'" + RUN_FLAGS + " --screenshot='" + shot + "' " + extra;
+        if (!script.empty()) {
+            const std::string path = (folder / (name + ".txt")).string();
+            std::ofstream(path) << script;
+            arguments += " --input-script='" + path + "'";
+        }
+        const ProgramRun run = viewer(arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "nothing loaded")) << run.output;
+        sf::Image image;
+        EXPECT_TRUE(image.loadFromFile(shot)) << arguments << "\n" << run.output;
+        return image;
+    }
+
+    /// The duck from the start, without input, drawn once per test.
+    const sf::Image& plainDuck() {
+        if (duck.getSize().x == 0) duck = picture(DUCK);
+        return duck;
+    }
+
+    Engine::test::TempDirectory folder{"viewer_run_"};
+    int runs = 0;
+    sf::Image duck;
+};
+
+TEST_F(ViewerRun, ThreeKindsOfModelLandInTheMiddleOfThePicture) {
+    const struct {
+        std::string model;
+        std::string extra;
+    } cases[] = {
+        {DUCK, ""},
+        {BONES, "'--animation=" + BONES_ANIMATION + "'"},
+        {BUFFALO, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const sf::Image image = picture(c.model, c.extra);
+        ASSERT_EQ(image.getSize(), sf::Vector2u(1024, 768));
+        // The corners show the background, one colour; the middle shows the model.
+        const sf::Color background = cornerBackground(image);
+        ASSERT_NE(background, sf::Color::Magenta) << "the corners differ: the model is not framed";
+        EXPECT_GT(middleDifference(image, background), 0.25);
+        EXPECT_LT(coverage(image, background), 0.6) << "the model should not fill the picture";
+    }
+}
+
+TEST_F(ViewerRun, AMissingModelIsOneLineAndExitCodeOneBeforeAnyWindow) {
+    const ProgramRun run = viewer("/nonexistent/duck.dae --frames=1 --screenshot=never.png");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output, "quorvo-viewer: /nonexistent/duck.dae: cannot open the model\n");
+}
+
+TEST_F(ViewerRun, AModelTheImportCannotReadEndsStartUpWithExitCodeOne) {
+    const std::string garbage = (folder / "garbage.fbx").string();
+    std::ofstream(garbage, std::ios::binary) << "Kaydara FBX Binary  \x00\x1a\x00 and then nothing of use";
+    const std::string shot = (folder / "garbage.png").string();
+    const ProgramRun run = viewer("'" + garbage + "' --frames=2 --screenshot='" + shot + "' --timing-summary");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    // The engine names the reason, the viewer says it once; no frame is drawn.
+    EXPECT_TRUE(contains(run.output, "(Mesh) " + garbage + ": ")) << run.output;
+    EXPECT_EQ(Viewer::test::linesContaining(run.output, "quorvo-viewer: "), 1u) << run.output;
+    EXPECT_TRUE(contains(run.output, "quorvo-viewer: " + garbage + ": no mesh of the model could be loaded\n"));
+    EXPECT_TRUE(contains(run.output, "Timing summary: frames=0")) << run.output;
+    EXPECT_FALSE(std::ifstream(shot).good());
+}
+
+TEST_F(ViewerRun, AnAnimationTheModelLacksIsNamedWithTheOnesItHas) {
+    const ProgramRun run = viewer("'" + BONES + "' --animation=Dance --frames=1");
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(contains(run.output, "quorvo-viewer: " + BONES + " has no animation 'Dance' (it has '" +
+                                         BONES_ANIMATION + "')\n"))
+        << run.output;
+}
+
+TEST_F(ViewerRun, UsageErrorsAndHelp) {
+    const ProgramRun none = viewer("--frames=1");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.output, "quorvo-viewer: no model given (quorvo-viewer MODEL [options])\n");
+    const ProgramRun help = viewer("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(contains(help.output, "usage: quorvo-viewer MODEL [options]")) << help.output;
+}
+
+// A drag turns the duck, the wheel brings it closer.
+TEST_F(ViewerRun, TheMouseTurnsAndZooms) {
+    const sf::Image& before = plainDuck();
+    const sf::Color background = cornerBackground(before);
+
+    const sf::Image turned = picture(DUCK, "", "1 button press Left\n2 move 200 0\n3 button release Left\n");
+    EXPECT_GT(middleDifference(turned, background, &before), 0.2) << "the drag did not turn the view";
+
+    const sf::Image closer = picture(DUCK, "", "1 wheel 8\n");
+    EXPECT_GT(coverage(closer, background), coverage(before, background) * 1.5) << "the wheel did not zoom in";
+
+    // Moving without the button turns nothing.
+    const sf::Image moved = picture(DUCK, "", "2 move 200 0\n");
+    EXPECT_LT(middleDifference(moved, background, &before, 4), 0.001);
+}
+
+// F5, F7 and F8 change the drawn model itself, not only the overlay's settings line: the middle
+// of the picture differs from the duck drawn without them. The physics lines outline the body's
+// box; anti-aliasing moves edge pixels. SSAO works at a scale of its own (its radius is in world
+// units, the duck is two hundred units across), so F10 is seen in the settings line only.
+TEST_F(ViewerRun, TheRenderKeysChangeThePicture) {
+    const sf::Image& before = plainDuck();
+    const sf::Color background = cornerBackground(before);
+    const struct {
+        std::string key;
+        double least; // of the middle's pixels
+    } cases[] = {
+        {"F5", 0.002},  // physics lines on
+        {"F7", 0.0005}, // no anti-aliasing
+        {"F8", 0.0005}, // SMAA
+    };
+    for (const auto& c : cases) {
+        const sf::Image after = picture(DUCK, "", "1 press " + c.key + "\n2 release " + c.key + "\n");
+        EXPECT_GT(middleDifference(after, background, &before, 4), c.least) << c.key;
+    }
+    const sf::Image after = picture(DUCK, "", "1 press F10\n2 release F10\n");
+    EXPECT_GT(Viewer::test::regionDifference(after, before, sf::IntRect(0, 0, 1024, 48), 40), 0.002) << "F10";
+    EXPECT_EQ(Viewer::test::regionDifference(after, before, sf::IntRect(0, 48, 1024, 720), 40), 0.0) << "F10";
+}
+
+// N starts the first animation of a skinned model: the pose (and so the picture) changes.
+TEST_F(ViewerRun, NextPlaysTheAnimation) {
+    const sf::Image still = picture(BONES);
+    const sf::Color background = cornerBackground(still);
+    const sf::Image playing = picture(BONES, "", "1 press N\n2 release N\n");
+    EXPECT_GT(middleDifference(playing, background, &still), 0.1);
+    EXPECT_NE(cornerBackground(playing), sf::Color::Magenta);
+}
+
+} // namespace
