@@ -109,6 +109,10 @@ void ViewerApp::initLogic() {
 
     m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio);
     resources.setCurrentScene(m_Scene); // the scene list owns it
+
+    // --physics-debug starts with the physics lines drawn, as in the game.
+    if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
+        Engine::epriv::Core::renderer->drawPhysicsDebug = true;
 }
 
 Engine::Material* ViewerApp::makeSurfaceMaterial() {

@@ -42,7 +42,7 @@ const char* ViewerOptions::usage() {
            "\n"
            "  --animation=NAME    play the model's animation NAME from the start\n"
            "  --frames=N, --duration=S, --fixed-dt=S, --seed=N, --screenshot=PATH,\n"
-           "  --input-script=PATH, --timing-summary\n"
+           "  --input-script=PATH, --timing-summary, --physics-debug\n"
            "                      the engine's run flags, as for the game\n"
            "\n"
            "Mouse: drag with the left button to orbit, wheel to zoom. Keys: N next animation,\n"

@@ -141,7 +141,7 @@ TEST_F(ViewerRun, TheMouseTurnsAndZooms) {
     EXPECT_LT(middleDifference(moved, background, &before, 4), 0.001);
 }
 
-// F5, F7 and F8 change the drawn model itself, not only the overlay's settings line: the middle
+// F5 (and --physics-debug), F7 and F8 change the drawn model itself, not only the overlay's settings line: the middle
 // of the picture differs from the duck drawn without them. The physics lines outline the body's
 // box; anti-aliasing moves edge pixels. SSAO works at a scale of its own (its radius is in world
 // units, the duck is two hundred units across), so F10 is seen in the settings line only.
@@ -149,16 +149,19 @@ TEST_F(ViewerRun, TheRenderKeysChangeThePicture) {
     const sf::Image& before = plainDuck();
     const sf::Color background = cornerBackground(before);
     const struct {
-        std::string key;
+        std::string name;
+        std::string extra;
+        std::string script;
         double least; // of the middle's pixels
     } cases[] = {
-        {"F5", 0.002},  // physics lines on
-        {"F7", 0.0005}, // no anti-aliasing
-        {"F8", 0.0005}, // SMAA
+        {"F5: physics lines on", "", "1 press F5\n2 release F5\n", 0.002},
+        {"--physics-debug", "--physics-debug", "", 0.002},
+        {"F7: no anti-aliasing", "", "1 press F7\n2 release F7\n", 0.0005},
+        {"F8: SMAA", "", "1 press F8\n2 release F8\n", 0.0005},
     };
     for (const auto& c : cases) {
-        const sf::Image after = picture(DUCK, "", "1 press " + c.key + "\n2 release " + c.key + "\n");
-        EXPECT_GT(middleDifference(after, background, &before, 4), c.least) << c.key;
+        const sf::Image after = picture(DUCK, c.extra, c.script);
+        EXPECT_GT(middleDifference(after, background, &before, 4), c.least) << c.name;
     }
     const sf::Image after = picture(DUCK, "", "1 press F10\n2 release F10\n");
     EXPECT_GT(Viewer::test::regionDifference(after, before, sf::IntRect(0, 0, 1024, 48), 40), 0.002) << "F10";
