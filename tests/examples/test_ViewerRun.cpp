@@ -29,7 +29,7 @@ const std::string BONES_ANIMATION = "Armature|Action";
 const std::string BUFFALO = MODELS + "/OBJ/WusonOBJ.obj";
 
 // Few frames: every one is drawn by a software rasteriser.
-const std::string RUN_FLAGS = " --frames=3 --fixed-dt=0.05";
+const std::string RUN_FLAGS = " --frames=3 --fixed-dt=0.05 --seed=1";
 
 class ViewerRun : public ::testing::Test {
 protected:
