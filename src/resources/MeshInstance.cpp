@@ -26,6 +26,8 @@ glm::mat3 normalMatrixOf(const glm::mat4& model) { return glm::inverseTranspose(
 double previousFrameSeconds() {
     const EngineCore* engine = Core::engine;
     if (engine == nullptr) return 0.0;
+    // A run with a fixed step animates by that step, like the rest of its logic.
+    if (engine->options.fixedDt) return *engine->options.fixedDt;
     return static_cast<double>(engine->debugManager.totalTime) / 1000000.0;
 }
 
