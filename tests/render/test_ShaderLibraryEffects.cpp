@@ -4,6 +4,7 @@
 // Tolerances are stated per test: 1e-5 for a few float operations, 2e-3 for the 64-sample BRDF
 // integral (single-precision sums on the GPU against the same sums in double on the CPU).
 
+#include "BRDFReference.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "test_ShaderLibrarySupport.h"
 
@@ -28,75 +29,6 @@ std::string fullscreenVertex() {
     return shaders::assembleShader(BuiltinShader::FullscreenVertex);
 }
 
-// ---------------------------------------------------------------------------------------------
-// CPU reference of the split-sum integration (same sample sequence as the shader)
-// ---------------------------------------------------------------------------------------------
-
-struct V3 {
-    double x, y, z;
-};
-V3 operator+(V3 a, V3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 operator-(V3 a, V3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 operator*(V3 a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-double dot(V3 a, V3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 cross(V3 a, V3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-V3 normalize(V3 a) {
-    return a * (1.0 / std::sqrt(dot(a, a)));
-}
-
-double radicalInverse(int n) {
-    double result = 0.0;
-    double f = 0.5;
-    while (n > 0) {
-        result += (n % 2) * f;
-        n /= 2;
-        f *= 0.5;
-    }
-    return result;
-}
-
-V3 importanceSampleGGX(double u, double v, V3 n, double a2) {
-    const double phi = 2.0 * 3.1415926535898 * u;
-    const double cosTheta = std::sqrt((1.0 - v) / (1.0 + (a2 - 1.0) * v));
-    const double sinTheta = std::sqrt(1.0 - cosTheta * cosTheta);
-    const V3 h{std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta};
-    const V3 up = std::abs(n.z) < 0.999 ? V3{0, 0, 1} : V3{1, 0, 0};
-    const V3 tangent = normalize(cross(up, n));
-    const V3 bitangent = cross(n, tangent);
-    return normalize(tangent * h.x + bitangent * h.y + n * h.z);
-}
-
-std::array<double, 2> integrateBRDF(double nDotV, double roughness, int samples) {
-    const V3 view{std::sqrt(std::max(0.0, 1.0 - nDotV * nDotV)), 0.0, nDotV};
-    const double a = roughness * roughness;
-    const auto g1 = [a](double x) { return x / (x * (1.0 - a / 2.0) + a / 2.0); };
-    double A = 0.0, B = 0.0;
-    for (int i = 0; i < samples; ++i) {
-        const V3 h = importanceSampleGGX(double(i) / samples, radicalInverse(i), {0, 0, 1}, a * a);
-        const V3 l = normalize(h * (2.0 * dot(view, h)) - view);
-        const double nDotL = std::max(l.z, 0.0);
-        const double nDotH = std::max(h.z, 0.0);
-        const double vDotH = std::max(dot(view, h), 0.0);
-        if (nDotL > 0.0) {
-            const double gVis = g1(nDotV) * g1(nDotL) * vDotH / std::max(nDotH * nDotV, 0.00001);
-            const double fc = std::pow(1.0 - vDotH, 5.0);
-            A += (1.0 - fc) * gVis;
-            B += fc * gVis;
-        }
-    }
-    return {A / samples, B / samples};
-}
-
 float pack2Nibbles(float x, float y) {
     return (std::floor(x / 0.0666f + 0.5f) + std::floor(y / 0.0666f + 0.5f) * 16.0f) / 255.0f;
 }
@@ -114,7 +46,7 @@ TEST_F(EffectShaders, BRDFTableMatchesTheSplitSumIntegral) {
     });
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {
-            const auto expected = integrateBRDF((x + 0.5) / N, (y + 0.5) / N, SAMPLES);
+            const auto expected = Engine::test::brdf::integrate((x + 0.5) / N, (y + 0.5) / N, SAMPLES);
             const std::size_t at = std::size_t((y * N + x) * 4);
             EXPECT_NEAR(out[at], expected[0], 2e-3) << "texel " << x << ", " << y;
             EXPECT_NEAR(out[at + 1], expected[1], 2e-3) << "texel " << x << ", " << y;
