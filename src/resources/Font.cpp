@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace Engine {
 
@@ -54,8 +55,12 @@ Font::Font(const std::string& file) : EngineResource(file) {
 
     // The mapping's own size bounds the reader, whatever the file became since it was sized.
     const std::string_view text = mapping.is_open() ? std::string_view(mapping.data(), mapping.size()) : std::string_view{};
-    m_Glyphs = epriv::parseFontDescription(text, static_cast<float>(m_Page->width()),
-                                           static_cast<float>(m_Page->height()));
+    epriv::FontDescription description =
+        epriv::readFontDescription(text, static_cast<float>(m_Page->width()), static_cast<float>(m_Page->height()));
+    m_Glyphs = std::move(description.glyphs);
+    if (!description.fault.empty())
+        std::cout << "(Font) " << file << ": " << description.fault << "; the font has " << m_Glyphs.size()
+                  << (m_Glyphs.size() == 1 ? " glyph." : " glyphs.") << std::endl;
     load();
 }
 

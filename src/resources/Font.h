@@ -31,9 +31,10 @@ public:
      * texture; nothing is thrown. A page image that cannot be read leaves an empty page texture
      * (the texture prints its own line) and glyph coordinates of 0.
      *
-     * @throws std::invalid_argument "invalid stoi argument" when a value of one of the glyph
-     * keys does not start with a number, and std::out_of_range "stoi argument out of range"
-     * when it does not fit an int: the construction does not complete.
+     * A description that is empty, holds no glyph line, fewer glyph lines than its "chars count"
+     * announces, or a glyph value that is not a number (reading stops at that line) prints one
+     * line naming the file and the fault; the font keeps the glyphs read before the fault and is
+     * loaded. Nothing is thrown.
      */
     explicit Font(const std::string& file);
     ~Font() override;

@@ -1,7 +1,10 @@
 #include "resources/FontDescription.h"
 
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 namespace Engine::epriv {
@@ -44,6 +47,32 @@ void readGlyphLine(std::string_view line, FontGlyph& glyph) {
     }
 }
 
+/// Calls `visit(line, number)` for every line (numbers from 1) until it returns false.
+template <class Visit> void forEachLine(std::string_view text, Visit&& visit) {
+    std::size_t start = 0;
+    for (std::size_t number = 1; start < text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!visit(line, number)) return;
+    }
+}
+
+/// The value of the first piece `key`=value of a line, split at blanks; nothing when absent.
+std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string_view::npos) end = line.size();
+        const std::string_view piece = line.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = piece.find('=');
+        if (equals != std::string_view::npos && piece.substr(0, equals) == key) return piece.substr(equals + 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int parseFontInt(std::string_view value) {
@@ -76,20 +105,54 @@ int parseFontInt(std::string_view value) {
 
 FontGlyphMap parseFontDescription(std::string_view text, float pageWidth, float pageHeight) {
     FontGlyphMap glyphs;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.substr(0, 5) != "char ") continue;
-
+    forEachLine(text, [&](std::string_view line, std::size_t) {
+        if (line.substr(0, 5) != "char ") return true;
         FontGlyph glyph;
         readGlyphLine(line, glyph);
         glyph.buildQuad(pageWidth, pageHeight);
         glyphs.emplace(static_cast<unsigned char>(glyph.id), glyph); // a repeated id keeps the first
-    }
+        return true;
+    });
     return glyphs;
+}
+
+FontDescription readFontDescription(std::string_view text, float pageWidth, float pageHeight) {
+    FontDescription description;
+    if (text.empty()) {
+        description.fault = "the description is empty";
+        return description;
+    }
+    forEachLine(text, [&](std::string_view line, std::size_t number) {
+        try {
+            if (line.substr(0, 6) == "chars ") {
+                if (const auto count = valueOf(line, "count")) {
+                    const int n = parseFontInt(*count);
+                    if (n < 0) throw std::out_of_range("stoi argument out of range");
+                    description.announcedGlyphs = static_cast<std::uint32_t>(n);
+                }
+                return true;
+            }
+            if (line.substr(0, 5) != "char ") return true;
+            FontGlyph glyph;
+            readGlyphLine(line, glyph);
+            glyph.buildQuad(pageWidth, pageHeight);
+            description.glyphs.emplace(static_cast<unsigned char>(glyph.id), glyph);
+            ++description.glyphLines;
+            return true;
+        } catch (const std::exception& e) {
+            description.fault = "line " + std::to_string(number) + " holds a value that is not a number (" +
+                                e.what() + ")";
+            return false;
+        }
+    });
+    if (!description.fault.empty()) return description;
+    if (description.glyphLines == 0) {
+        description.fault = "the description holds no glyph line";
+    } else if (description.announcedGlyphs && description.glyphLines < *description.announcedGlyphs) {
+        description.fault = "the description holds " + std::to_string(description.glyphLines) + " glyph lines of the " +
+                            std::to_string(*description.announcedGlyphs) + " its chars line announces";
+    }
+    return description;
 }
 
 } // namespace Engine::epriv

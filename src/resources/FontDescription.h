@@ -13,6 +13,10 @@
 
 #include "resources/FontGlyph.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace Engine::epriv {
@@ -32,5 +36,24 @@ int parseFontInt(std::string_view value);
  * the eight glyph keys; nothing is returned then.
  */
 [[nodiscard]] FontGlyphMap parseFontDescription(std::string_view text, float pageWidth, float pageHeight);
+
+/// A description read without throwing: the glyphs up to the first fault, and that fault.
+struct FontDescription {
+    FontGlyphMap glyphs;
+    /// "char " lines read without fault (a repeated id counts, though it adds no glyph).
+    std::size_t glyphLines = 0;
+    /// N of the "chars count=N" line, when there is one.
+    std::optional<std::uint32_t> announcedGlyphs;
+    /// Empty, or one sentence naming the first fault: an empty description, a line with a value
+    /// that is not a number (reading stops there; the glyphs before it are kept), no glyph line
+    /// at all, or fewer glyph lines than the chars line announces (a cut file).
+    std::string fault;
+};
+
+/**
+ * @brief Reads a description as parseFontDescription does, but reports a bad value instead of
+ * throwing, and checks the glyph lines against the count the "chars" line announces.
+ */
+[[nodiscard]] FontDescription readFontDescription(std::string_view text, float pageWidth, float pageHeight);
 
 } // namespace Engine::epriv

@@ -3,6 +3,7 @@
 #include "core/EngineGlobals.h"
 #include "render/RenderManager.h"
 #include "resources/DDS.h"
+#include "resources/ImageFile.h"
 
 #include <GL/glew.h>
 #include <SFML/Graphics/Image.hpp>
@@ -140,18 +141,16 @@ void Texture::impl::readDDS(TextureImage& first) {
 }
 
 void Texture::impl::decodeImage(TextureImage& image) {
-    sf::Image decoded;
-    if (!decoded.loadFromFile(image.filename)) {
-        std::cout << "(Texture) " << image.filename << ": the image cannot be decoded; the texture has no data."
-                  << std::endl;
+    const epriv::image::Decoded decoded = epriv::image::readFile(image.filename);
+    if (!decoded.ok) {
+        std::cout << "(Texture) " << image.filename << ": the image cannot be decoded: " << decoded.error
+                  << "; the texture has no data." << std::endl;
         return;
     }
-    const auto size = decoded.getSize();
-    const std::uint8_t* rgba = decoded.getPixelsPtr();
     MipmapLevel level;
-    level.width = static_cast<std::int32_t>(size.x);
-    level.height = static_cast<std::int32_t>(size.y);
-    if (rgba) level.pixels.assign(rgba, rgba + static_cast<std::size_t>(size.x) * size.y * 4);
+    level.width = static_cast<std::int32_t>(decoded.width);
+    level.height = static_cast<std::int32_t>(decoded.height);
+    level.pixels = decoded.rgba;
     image.levels.clear();
     image.levels.push_back(std::move(level));
     // The decoded bytes are RGBA whatever the internal format, so they are uploaded as such.

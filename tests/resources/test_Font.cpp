@@ -1,7 +1,7 @@
 // Font loading with a real page texture: the page file name, glyph coordinates against the
 // page's size, the load line, registration of the page, a file with Windows line ends, a missing
-// description (one line, no exception, an unloaded font), a missing page, and a bad value that
-// stops construction with the stoi error.
+// description (one line, no exception, an unloaded font), a missing page, and faulty descriptions
+// (empty, cut short of their glyph count, a bad value): one line each, and the glyphs before it.
 
 #include "core/EventManager.h"
 #include "resources/Font.h"
@@ -119,14 +119,6 @@ TEST_F(FontTest, AMissingDescriptionPrintsOneLineAndLeavesTheFontUnloaded) {
     EXPECT_EQ(printed[0].rfind("(Font) " + file + ": the font description cannot be read (", 0), 0u) << printed[0];
 }
 
-TEST_F(FontTest, AnEmptyDescriptionIsAFontWithoutGlyphs) {
-    folder.writePage("empty.png", 16, 16, noPaint);
-    CaptureStdout quiet;
-    const Font font(folder.write("empty.fnt", ""));
-    EXPECT_TRUE(font.isLoaded());
-    EXPECT_TRUE(font.glyphs().empty());
-}
-
 TEST_F(FontTest, AMissingPageLeavesAnEmptyTextureAndZeroCoordinates) {
     CaptureStdout out;
     const Font font(folder.write("nopage.fnt", "char id=65 x=4 y=4 width=8 height=8\n"));
@@ -138,22 +130,34 @@ TEST_F(FontTest, AMissingPageLeavesAnEmptyTextureAndZeroCoordinates) {
     EXPECT_NE(out.text().find(Font::pageFileFor(folder.file("nopage.fnt"))), std::string::npos) << out.text();
 }
 
-TEST_F(FontTest, ABadValueStopsConstructionWithTheStoiError) {
-    folder.writePage("bad.png", 16, 16, noPaint);
-    folder.writePage("big.png", 16, 16, noPaint);
-    const std::string bad = folder.write("bad.fnt", "char id=65 x=0\nchar id=66 x=left\n");
-    const std::string big = folder.write("big.fnt", "char id=65 width=4294967296\n");
-    CaptureStdout quiet;
-    try {
-        const Font font(bad);
-        ADD_FAILURE() << "no error raised";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "invalid stoi argument");
-    }
-    try {
-        const Font font(big);
-        ADD_FAILURE() << "no error raised";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "stoi argument out of range");
+TEST_F(FontTest, AFaultyDescriptionPrintsOneLineAndKeepsTheGlyphsBeforeTheFault) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string line; ///< the fault and the glyph count, after "(Font) <file>: "
+        std::size_t glyphs;
+    } cases[] = {
+        {"empty", "", "the description is empty; the font has 0 glyphs.", 0},
+        {"bad", "char id=65 x=0\nchar id=66 x=left\n",
+         "line 2 holds a value that is not a number (invalid stoi argument); the font has 1 glyph.", 1},
+        {"big", "char id=65 width=4294967296\n",
+         "line 1 holds a value that is not a number (stoi argument out of range); the font has 0 glyphs.", 0},
+        {"cut", "chars count=3\nchar id=65\nchar id=66\n",
+         "the description holds 2 glyph lines of the 3 its chars line announces; the font has 2 glyphs.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.writePage(std::string(c.name) + ".png", 16, 16, noPaint);
+        const std::string file = folder.write(std::string(c.name) + ".fnt", c.text);
+        CaptureStdout out;
+        std::unique_ptr<Font> font;
+        ASSERT_NO_THROW(font = std::make_unique<Font>(file));
+        EXPECT_TRUE(font->isLoaded());
+        EXPECT_EQ(font->glyphs().size(), c.glyphs);
+        const std::vector<std::string> printed = lines(out.text());
+        // The page's load line, the fault, and the font's load line.
+        ASSERT_EQ(printed.size(), 3u) << out.text();
+        EXPECT_EQ(printed[1], "(Font) " + file + ": " + c.line);
+        EXPECT_EQ(printed[2], ": " + file + " - loaded.");
     }
 }

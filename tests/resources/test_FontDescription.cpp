@@ -211,3 +211,54 @@ TEST(FontDescription, BadValuesOfOtherKeysAndOtherLinesAreIgnored) {
     ASSERT_EQ(glyphs.count('A'), 1u);
     EXPECT_EQ(glyphs.at('A').x, 1u);
 }
+
+namespace {
+
+struct FaultCase {
+    const char* name;
+    std::string text;
+    std::string fault; ///< empty: no fault
+    std::size_t glyphs;
+};
+
+const std::string kHeader = "info face=\"x\" size=8\ncommon lineHeight=8 scaleW=16 scaleH=16 pages=1\n"
+                            "page id=0 file=\"x.png\"\nchars count=2\n";
+
+const FaultCase kFaults[] = {
+    {"a whole description", kHeader + "char id=65 x=1\nchar id=66 x=2\n", "", 2},
+    {"more glyph lines than announced", kHeader + "char id=65\nchar id=66\nchar id=67\n", "", 3},
+    {"no chars line, so no count to meet", "char id=65 x=1\n", "", 1},
+    {"an empty description", "", "the description is empty", 0},
+    {"no glyph line at all", kHeader, "the description holds no glyph line", 0},
+    {"bytes that are no description", std::string("\x8f\x01\n\xff\x00z", 6), "the description holds no glyph line", 0},
+    {"cut after the first glyph line", kHeader + "char id=65 x=1\n",
+     "the description holds 1 glyph lines of the 2 its chars line announces", 1},
+    {"cut inside a value", kHeader + "char id=65 x=1\nchar id=66 x=",
+     "line 6 holds a value that is not a number (invalid stoi argument)", 1},
+    {"a value too large for an int", kHeader + "char id=65 x=99999999999\nchar id=66\n",
+     "line 5 holds a value that is not a number (stoi argument out of range)", 0},
+    {"a count that is not a number", "chars count=many\nchar id=65\n",
+     "line 1 holds a value that is not a number (invalid stoi argument)", 0},
+};
+
+} // namespace
+
+TEST(FontDescription, FaultsAreReportedOnceWithTheGlyphsReadBeforeThem) {
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.name);
+        const Engine::epriv::FontDescription description =
+            Engine::epriv::readFontDescription(c.text, 16.0f, 16.0f);
+        EXPECT_EQ(description.fault, c.fault);
+        EXPECT_EQ(description.glyphs.size(), c.glyphs);
+    }
+}
+
+TEST(FontDescription, TheReportingReaderGivesTheSameGlyphsAsTheThrowingOne) {
+    const std::string text = kHeader + "char id=65 x=1 y=2 width=3 height=4\nchar id=66 x=5 y=6 width=7 height=8\n";
+    const Engine::epriv::FontDescription description = Engine::epriv::readFontDescription(text, 16.0f, 16.0f);
+    const FontGlyphMap glyphs = parseFontDescription(text, 16.0f, 16.0f);
+    ASSERT_EQ(description.glyphs.size(), glyphs.size());
+    EXPECT_EQ(description.announcedGlyphs, 2u);
+    EXPECT_EQ(description.glyphLines, 2u);
+    for (const auto& [code, glyph] : glyphs) expectSameFields(description.glyphs.at(code), glyph);
+}
