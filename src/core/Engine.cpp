@@ -2,6 +2,7 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "core/Flags.h"
+#include "core/WindowSize.h"
 #include "core/platform/Console.h"
 #include "ecs/Scene.h"
 #include "render/Renderer.h"
@@ -18,14 +19,17 @@ namespace {
 std::unique_ptr<epriv::EngineCore> engineStorage;
 } // namespace
 
-void init(const GameHooks& hooks, const epriv::RunOptions& options) {
-    engineStorage = std::make_unique<epriv::EngineCore>(hooks, options);
+void init(const GameHooks& hooks, const epriv::RunOptions& options) { init(hooks, options, epriv::WindowSize{}); }
+
+void init(const GameHooks& hooks, const epriv::RunOptions& options, const epriv::WindowSize& size) {
+    engineStorage = std::make_unique<epriv::EngineCore>(hooks, options, size.width, size.height);
     epriv::EngineCore& core = *engineStorage;
 
-    EngineWindow& window = core.resourceManager.createWindow("Quorvo Space");
+    EngineWindow& window = core.resourceManager.createWindow("Quorvo Space", true, size.width, size.height);
     core.renderManager.renderer().init();
     core.physicsManager->setup();
-    core.eventManager.setMousePosition(512.0f, 384.0f);
+    // The centre of the window: (512, 384) at the usual size.
+    core.eventManager.setMousePosition(static_cast<float>(size.width / 2), static_cast<float>(size.height / 2));
 
     if (core.hooks.initResources) core.hooks.initResources();
     window.setIcon(assetPathPrefix + "data/Textures/icon.png");
@@ -59,13 +63,14 @@ bool paused() { return epriv::Core::engine && epriv::Core::engine->paused; }
 int main(int argc, const char* const* argv, const GameHooks& hooks) {
     try {
         const epriv::RunOptions options = epriv::RunOptions::parse(argc, argv);
+        const epriv::WindowSize windowSize = epriv::WindowSize::parse(argc, argv);
         std::srand(options.seed ? *options.seed : static_cast<unsigned>(std::time(nullptr)));
 
         if (epriv::platform::Console::acquire()) epriv::platform::Console::reopenStandardStreams();
         const epriv::FlagSet flags = epriv::buildFlagSet(argc, argv);
         if (flags.count("console") == 0) epriv::platform::Console::hide();
 
-        init(hooks, options);
+        init(hooks, options, windowSize);
         run();
         return 0;
     } catch (const epriv::UsageError& e) {

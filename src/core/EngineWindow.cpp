@@ -23,8 +23,8 @@ constexpr std::uint32_t STYLE_WINDOWED = 7;   // title bar, resize, close
 constexpr std::uint32_t STYLE_FULLSCREEN = 8;
 } // namespace
 
-EngineWindow::EngineWindow(const std::string& windowTitle, bool isVisible)
-    : title(windowTitle), visible(isVisible) {
+EngineWindow::EngineWindow(const std::string& windowTitle, bool isVisible, unsigned width, unsigned height)
+    : title(windowTitle), initialSize(width, height), visible(isVisible) {
     // The windowing library aborts without a message when there is no display to open, and
     // even an unopened library window needs one.
     if (!epriv::platform::Display::available())
@@ -44,8 +44,8 @@ EngineWindow::~EngineWindow() {
 
 sf::ContextSettings EngineWindow::createWindow(int major, int minor, unsigned glsl) {
     style = STYLE_WINDOWED;
-    videoMode = sf::VideoMode(1024, 768, 32);
-    windowedSize = {1024, 768};
+    videoMode = sf::VideoMode(initialSize.x, initialSize.y, 32);
+    windowedSize = initialSize;
 
     sf::ContextSettings requested(24, 0, 0, static_cast<unsigned>(major), static_cast<unsigned>(minor),
                                   sf::ContextSettings::Core, false);

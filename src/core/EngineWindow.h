@@ -23,8 +23,11 @@ inline int glslVersion = 0;
 class EngineWindow final {
 public:
     /// Opens the window with a 4.5 core context and prints the context report line.
-    /// With `visible` false the window is created hidden (tests, offscreen runs).
-    explicit EngineWindow(const std::string& title = "Quorvo Space", bool visible = true);
+    /// With `visible` false the window is created hidden (tests, offscreen runs). `width` and
+    /// `height` are the size of the window when it is created and when it leaves fullscreen
+    /// before any resize.
+    explicit EngineWindow(const std::string& title = "Quorvo Space", bool visible = true, unsigned width = 1024,
+                          unsigned height = 768);
     ~EngineWindow();
     EngineWindow(const EngineWindow&) = delete; // owns the context
     EngineWindow& operator=(const EngineWindow&) = delete;
@@ -53,7 +56,7 @@ public:
     [[nodiscard]] bool isMouseCursorVisible() const { return mouseCursorVisible; }
     [[nodiscard]] const sf::ContextSettings& getContextSettings() const { return contextSettings; }
     [[nodiscard]] const std::string& getTitle() const { return title; }
-    /// Size to restore when leaving fullscreen: the last resize, 1024 by 768 at first.
+    /// Size to restore when leaving fullscreen: the last resize, the initial size at first.
     [[nodiscard]] sf::Vector2u getWindowedSize() const { return windowedSize; }
     void setWindowedSize(unsigned width, unsigned height) { windowedSize = {width, height}; }
     [[nodiscard]] sf::Window& getSFMLHandle() { return *window; }
@@ -66,6 +69,7 @@ private:
     std::string title;
     std::unique_ptr<sf::Window> window;
     sf::Vector2u windowedSize{1024, 768};
+    sf::Vector2u initialSize{1024, 768};
     unsigned framerateLimit = 0;
     bool mouseCursorVisible = true;
     bool fullscreen = false;

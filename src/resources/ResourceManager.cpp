@@ -42,8 +42,8 @@ Handle ResourceManager::addMaterial(const std::string& name, const std::string& 
     return handle;
 }
 
-EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible) {
-    window = std::make_unique<EngineWindow>(title, visible);
+EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible, unsigned width, unsigned height) {
+    window = std::make_unique<EngineWindow>(title, visible, width, height);
     return *window;
 }
 

@@ -60,8 +60,9 @@ public:
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
     // Window -------------------------------------------------------------------------------
-    /// Opens the engine window (step 2 of start-up).
-    EngineWindow& createWindow(const std::string& title, bool visible = true);
+    /// Opens the engine window (step 2 of start-up), `width` by `height` pixels.
+    EngineWindow& createWindow(const std::string& title, bool visible = true, unsigned width = 1024,
+                               unsigned height = 768);
     [[nodiscard]] EngineWindow* getWindow() const { return window.get(); }
 
     // Scenes -------------------------------------------------------------------------------
