@@ -28,6 +28,7 @@ template <class TEntity> TEntity ECS<TEntity>::createEntity(Scene& scene) {
 }
 
 template <class TEntity> void ECS<TEntity>::reserveEntities(std::size_t count) {
+    count = std::min<std::size_t>(count, TEntity::ID_MASK); // no registry holds more
     m_EntityPool.reserve(count);
     m_SlotState.reserve(count);
     m_JustAddedEntities.reserve(count);

@@ -12,6 +12,7 @@
 #include "ecs/ECSSystem.h"
 #include "ecs/Entity.h"
 #include "ecs/PoolAllocator.h"
+#include "ecs/StableVector.h"
 
 #include <cstdint>
 #include <memory>
@@ -135,8 +136,9 @@ private:
         return static_cast<ECSComponentPool<TEntity, T>*>(m_ComponentPools[id].get());
     }
 
-    // The per-entity lists use the pool allocator: with a million entities they are megabytes.
-    std::vector<TEntity, PoolAllocator<TEntity>> m_EntityPool;
+    // The per-entity lists are megabytes with a million entities. The two that only grow are
+    // StableVectors, which grow without copying; the list of new entities is emptied every frame.
+    StableVector<TEntity> m_EntityPool{TEntity::ID_MASK};
     std::vector<std::uint32_t> m_Freelist;
     std::vector<TEntity, PoolAllocator<TEntity>> m_JustAddedEntities;
     std::vector<std::uint32_t> m_DestroyedEntities;
@@ -144,7 +146,7 @@ private:
     std::vector<std::unique_ptr<ECSSystem<TEntity>>> m_Systems;
     /// Per slot: free, alive, or scheduled for destruction. Guards the free list against a
     /// slot being freed twice.
-    std::vector<SlotState, PoolAllocator<SlotState>> m_SlotState;
+    StableVector<SlotState> m_SlotState{TEntity::ID_MASK};
 };
 
 extern template class ECS<Entity>;

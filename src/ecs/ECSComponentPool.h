@@ -10,6 +10,11 @@ namespace Engine::epriv {
 
 template <class TEntity, class T> class ECSComponentPool final : public SparseSet<TEntity, T> {
 public:
+    using Storage = StableStorage;
+
+    /// `storage` Heap gives a pool whose growth moves its components, as a vector's does.
+    explicit ECSComponentPool(Storage storage = Storage::Reserved) : SparseSet<TEntity, T>(storage) {}
+
     /**
      * @brief Removes the component of the entity with ID `entityID`.
      * @return false when that entity has no component here.

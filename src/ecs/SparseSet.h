@@ -9,13 +9,16 @@
 //   component's owner() is that entity;
 // - `sparse` only grows;
 // - when `dense` is not empty, maxLast is the index (ID - 1) of the owner of dense's last element.
+//
+// Both arrays are StableVectors sized for the largest entity ID: growing them never moves a
+// component, so filling a pool costs one construction per component and no more.
 
-#include "ecs/PoolAllocator.h"
+#include "ecs/StableVector.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
-#include <vector>
 
 namespace Engine::epriv {
 
@@ -24,7 +27,10 @@ template <class TEntity, class... Ts> class SparseSet;
 /// The type-independent base: what removal of a destroyed entity needs to know.
 template <class TEntity> class SparseSet<TEntity> {
 public:
-    SparseSet() = default;
+    /// Where the arrays of a pool keep their elements (see StableVector).
+    using Storage = StableStorage;
+
+    explicit SparseSet(Storage storage = Storage::Reserved) : m_Sparse(TEntity::ID_MASK, storage) {}
     virtual ~SparseSet() = default;
     SparseSet(const SparseSet&) = delete; // systems keep a pointer to their pool
     SparseSet& operator=(const SparseSet&) = delete;
@@ -40,25 +46,32 @@ public:
 
 protected:
     std::uint32_t m_MaxLast = 0;
-    std::vector<std::uint32_t, PoolAllocator<std::uint32_t>> m_Sparse;
+    StableVector<std::uint32_t> m_Sparse;
 };
 
 /// The storage of one component type T. T's constructor takes the owner entity first, and T
 /// exposes it through owner().
 template <class TEntity, class T> class SparseSet<TEntity, T> : public SparseSet<TEntity> {
 public:
+    using Storage = StableStorage;
+
+    explicit SparseSet(Storage storage = Storage::Reserved)
+        : SparseSet<TEntity>(storage), m_Dense(TEntity::ID_MASK, storage) {}
+
     /**
      * @brief The components, packed. Elements may be read and changed; the set itself only
      *        changes through add and remove.
-     * @warning Any add or remove of T in this pool moves components: spans, references and
+     * @warning Any add or remove of T in this pool may move components: spans, references and
      *          pointers into it are valid only until then.
      */
     [[nodiscard]] std::span<T> dense() { return m_Dense; }
     [[nodiscard]] std::span<const T> dense() const { return m_Dense; }
     [[nodiscard]] std::size_t size() const { return m_Dense.size(); }
     [[nodiscard]] bool empty() const { return m_Dense.empty(); }
-    /// Makes room for `count` components and entity indices below `count` without reallocating.
+    /// Makes room for `count` components and entity indices below `count` (at most one per
+    /// possible entity) before they are added.
     void reserve(std::size_t count) {
+        count = std::min<std::size_t>(count, TEntity::ID_MASK);
         m_Dense.reserve(count);
         this->m_Sparse.reserve(count);
     }
@@ -75,8 +88,10 @@ public:
         const std::uint32_t n = entity.ID;
         if (n == 0) return nullptr;
         const std::uint32_t i = n - 1;
-        if (i >= this->m_Sparse.size()) this->m_Sparse.resize(n, 0);
-        if (this->m_Sparse[i] != 0) return nullptr;
+        if (i >= this->m_Sparse.size())
+            this->m_Sparse.resize(n, 0); // a new entity index: no component yet
+        else if (this->m_Sparse[i] != 0)
+            return nullptr;
         m_Dense.emplace_back(entity, std::forward<Args>(args)...);
         this->m_Sparse[i] = static_cast<std::uint32_t>(m_Dense.size());
         this->m_MaxLast = i;
@@ -95,7 +110,7 @@ public:
     }
 
 protected:
-    std::vector<T, PoolAllocator<T>> m_Dense;
+    StableVector<T> m_Dense;
 };
 
 } // namespace Engine::epriv
