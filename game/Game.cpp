@@ -25,7 +25,7 @@ namespace {
 static_assert(sf::Keyboard::Space == 57 && sf::Keyboard::Escape == 36 && sf::Keyboard::F6 == 90);
 static_assert(sf::Keyboard::F7 == 91 && sf::Keyboard::F8 == 92 && sf::Keyboard::F9 == 93 && sf::Keyboard::F10 == 94);
 static_assert(sf::Keyboard::X == 23 && sf::Keyboard::LAlt == 39 && sf::Keyboard::RAlt == 43);
-static_assert(sf::Keyboard::F5 == 89);
+static_assert(sf::Keyboard::F5 == 89 && sf::Keyboard::F11 == 95);
 
 // The first mesh of a model file, or the null handle when the file gave none (the loader has
 // already said why in one line).
@@ -133,6 +133,9 @@ void update(const double&) {
     if (pressedThisFrame(events, sf::Keyboard::X) &&
         (held(events, sf::Keyboard::LAlt) || held(events, sf::Keyboard::RAlt)) && overlay != nullptr)
         overlay->shown = !overlay->shown;
+    // The GPU time of each pass under the timing report.
+    if (pressedThisFrame(events, sf::Keyboard::F11) && overlay != nullptr)
+        overlay->setProfileShown(!overlay->profileShown);
 }
 
 void render() {

@@ -2,6 +2,7 @@
 
 #include "core/EngineCore.h"
 #include "core/EngineGlobals.h"
+#include "render/Renderer.h"
 #include "resources/Font.h"
 #include "resources/ResourceManager.h"
 
@@ -34,9 +35,20 @@ void Overlay::render(unsigned windowHeight) {
     Engine::Font* reportFont = Engine::epriv::Core::resourceManager->get<Engine::Font>(font);
     if (engine == nullptr || reportFont == nullptr) return;
     Engine::epriv::DebugManager& debug = engine->debugManager;
-    reportFont->renderText(debug.reportTime(debug.decimals) + "\n",
-                           glm::vec2(MARGIN, static_cast<float>(windowHeight) - MARGIN), glm::vec4(color, 1.0f),
-                           glm::vec2(TEXT_SCALE), 0.0f, TEXT_DEPTH);
+    m_Text.assign(debug.reportTime(debug.decimals));
+    m_Text += '\n';
+    if (profileShown)
+        if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->profiler().appendTable(m_Text);
+    reportFont->renderText(m_Text, glm::vec2(MARGIN, static_cast<float>(windowHeight) - MARGIN),
+                           glm::vec4(color, 1.0f), glm::vec2(TEXT_SCALE), 0.0f, TEXT_DEPTH);
+}
+
+void Overlay::setProfileShown(bool show) {
+    profileShown = show;
+    Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer;
+    if (renderer == nullptr) return;
+    const bool measuredAnyway = Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.profile;
+    renderer->profiler().setEnabled(show || measuredAnyway);
 }
 
 } // namespace Game

@@ -29,9 +29,21 @@ public:
      */
     void render(unsigned windowHeight);
 
+    /**
+     * @brief Shows or hides the GPU time per pass under the report (F11). Showing it switches
+     * the renderer's pass profiler on; hiding it switches the profiler off again unless the run
+     * measures anyway (--profile).
+     */
+    void setProfileShown(bool show);
+
     glm::vec3 color{1.0f, 1.0f, 0.0f};
     Engine::Handle font;
     bool shown = true;
+    bool profileShown = false;
+
+private:
+    // The text queued this frame, kept so that its storage is reused from frame to frame.
+    std::string m_Text;
 };
 
 /// The game's overlay: made by Game::initLogic.

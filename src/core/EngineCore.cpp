@@ -2,11 +2,13 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
+#include "core/platform/ProcessClock.h"
 #include "ecs/Scene.h"
 #include "render/Renderer.h"
 
 #include <SFML/Graphics/Image.hpp>
 
+#include <iomanip>
 #include <iostream>
 
 namespace Engine::epriv {
@@ -48,6 +50,8 @@ void EngineCore::update(const double& dt) {
 
 void EngineCore::runLoop() {
     EngineWindow& window = *resourceManager.getWindow();
+    if (options.profile && Core::renderer) Core::renderer->profiler().setEnabled(true);
+    std::optional<double> startupMs;
     for (std::uint64_t frame = 1; !stopRequested; ++frame) {
         const double dt = options.fixedDt ? *options.fixedDt : debugManager.dt();
 
@@ -72,12 +76,23 @@ void EngineCore::runLoop() {
         debugManager.restartClock();
         window.display();
         debugManager.displayTime = debugManager.restartClock();
+        if (frame == 1 && options.profile) startupMs = platform::ProcessClock::millisecondsSinceStart();
 
         debugManager.endFrame();
-        if (options.timingSummary) timingSummary.record(debugManager);
+        if (options.timingSummary || options.profile) timingSummary.record(debugManager);
         if (last) stopRequested = true;
     }
-    if (options.timingSummary) std::cout << timingSummary.text() << std::endl;
+    if (options.profile) printProfile(startupMs);
+    else if (options.timingSummary) std::cout << timingSummary.text() << std::endl;
+}
+
+void EngineCore::printProfile(std::optional<double> startupMs) const {
+    std::string table;
+    if (Core::renderer) Core::renderer->profiler().appendTable(table);
+    std::cout << table << timingSummary.text();
+    if (startupMs) std::cout << " startup=" << std::fixed << std::setprecision(1) << *startupMs << " ms";
+    else std::cout << " startup=unknown";
+    std::cout << std::endl;
 }
 
 bool EngineCore::isLastFrame(std::uint64_t frame) const {

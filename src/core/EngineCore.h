@@ -15,6 +15,7 @@
 #include "resources/ResourceManager.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Engine {
@@ -60,6 +61,8 @@ private:
     void feedScriptedEvents(std::uint64_t frame);
     [[nodiscard]] bool isLastFrame(std::uint64_t frame) const;
     void writeScreenshot(const std::string& path);
+    /// --profile at exit: the GPU pass table, then the CPU phases with the start-up time.
+    void printProfile(std::optional<double> startupMs) const;
 
     InputScript inputScript;
     TimingSummary timingSummary;

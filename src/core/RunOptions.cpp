@@ -59,6 +59,8 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
             options.timingSummary = true;
         } else if (arg == "--physics-debug") {
             options.physicsDebug = true;
+        } else if (arg == "--profile") {
+            options.profile = true;
         } else if (arg == "--frames" || arg == "--duration" || arg == "--fixed-dt" || arg == "--seed" ||
                    arg == "--screenshot" || arg == "--input-script") {
             throw UsageError("'" + std::string(arg) + "' needs a value, written as " + std::string(arg) + "=VALUE");

@@ -24,6 +24,7 @@ struct RunOptions {
     std::string inputScript;                    ///< --input-script=PATH: synthetic events
     bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
     bool physicsDebug = false;                  ///< --physics-debug: draw the physics wireframes
+    bool profile = false;                       ///< --profile: GPU time per pass, CPU phases, start-up
 
     /// Reads the options from the arguments; unknown arguments are ignored.
     /// Throws UsageError naming the argument when a value is invalid.

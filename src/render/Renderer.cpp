@@ -95,6 +95,7 @@ void Renderer::teardown() {
     if (!m_Initialized) return;
     m_Initialized = false;
     currentMaterial = nullptr;
+    m_Profiler.setEnabled(false);
 
     if (m_CameraBuffer) {
         if (UniformBufferObject::UBO_CAMERA == m_CameraBuffer.get()) UniformBufferObject::UBO_CAMERA = nullptr;
@@ -367,6 +368,7 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
     glGenVertexArrays(1, &m_VertexArray);
     cache.bindVertexArray(m_VertexArray);
     cache.bindFramebuffer(0);
+    m_Profiler.onContextRecreated();
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -404,21 +406,31 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     manager.setClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     if (mainRender && glslVersion >= 140 && m_CameraBuffer) uploadCameraBlock(camera);
 
+    // Each pass below is timed on the GPU while the pass profiler is on.
+    m_Profiler.beginFrame();
+
     // 3, 4. The scene into the diffuse, normal and misc targets.
-    geometryPass(gbuffer, *scene, camera);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::Geometry);
+        geometryPass(gbuffer, *scene, camera);
+    }
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
     cache.disableBlend(0);
 
     // 5, 6. God rays from what the geometry pass left in Misc; clear alphas of the small buffers.
-    gbuffer.start(GBufferType::GodRays, "RGB", false);
-    glClear(GL_COLOR_BUFFER_BIT);
-    godRaysPass(gbuffer, camera, w, h);
-    gbuffer.start({GBufferType::Bloom, GBufferType::GodRays}, "A", false);
-    glClear(GL_COLOR_BUFFER_BIT);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::GodRays);
+        gbuffer.start(GBufferType::GodRays, "RGB", false);
+        glClear(GL_COLOR_BUFFER_BIT);
+        godRaysPass(gbuffer, camera, w, h);
+        gbuffer.start({GBufferType::Bloom, GBufferType::GodRays}, "A", false);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     // 7. Ambient occlusion.
     if (ssao.enabled) {
+        const GpuPassScope timed(m_Profiler, GpuPass::SSAO);
         cache.enableBlend(0);
         gbuffer.start(GBufferType::Bloom, "A", false);
         ssaoPass(gbuffer, camera, w, h);
@@ -426,11 +438,15 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
 
     // 8 to 11. Light, limited to the lit pixels.
     cache.disableBlend(0);
-    stencilPass(gbuffer, w, h);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::Stencil);
+        stencilPass(gbuffer, w, h);
+    }
     cache.enableBlend(0);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ONE);
     if (lightingEnabled) {
+        const GpuPassScope timed(m_Profiler, GpuPass::Lighting);
         gbuffer.start(GBufferType::Lighting, "RGB", true);
         glClear(GL_COLOR_BUFFER_BIT);
         lightingPass(gbuffer, *scene, camera, w, h, mainRender);
@@ -441,39 +457,46 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     cache.enable(GLCapability::DepthMask);
 
     // 12, 13. What is drawn after lighting.
-    forwardPass(gbuffer, *scene, camera);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::Forward);
+        forwardPass(gbuffer, *scene, camera);
+    }
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
 
     // 14 to 16. Tone mapping, bloom, depth of field.
-    gbuffer.start(GBufferType::Misc, "RGBA", true);
-    hdrPass(gbuffer, w, h);
-    if (bloom.enabled) bloomPass(gbuffer, w, h);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::HDR);
+        gbuffer.start(GBufferType::Misc, "RGBA", true);
+        hdrPass(gbuffer, w, h);
+    }
+    if (bloom.enabled) {
+        const GpuPassScope timed(m_Profiler, GpuPass::Bloom);
+        bloomPass(gbuffer, w, h);
+    }
     GBufferType current = GBufferType::Misc;
     GBufferType free = GBufferType::Lighting;
     if (depthOfField.enabled) {
+        const GpuPassScope timed(m_Profiler, GpuPass::DepthOfField);
         depthOfFieldPass(gbuffer, w, h);
         std::swap(current, free);
     }
 
     // 17. The final image, anti-aliased into the target.
     const AntiAliasingAlgorithm algorithm = mainRender ? antiAliasingAlgorithm : AntiAliasingAlgorithm::None;
-    switch (algorithm) {
-    case AntiAliasingAlgorithm::None:
-        gbuffer.stop(targetFramebuffer, targetRenderbuffer);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::Final);
+        if (algorithm == AntiAliasingAlgorithm::None) gbuffer.stop(targetFramebuffer, targetRenderbuffer);
+        else gbuffer.start(free, "RGBA", true);
         finalPass(gbuffer, current, w, h);
-        break;
-    case AntiAliasingAlgorithm::FXAA:
-        gbuffer.start(free, "RGBA", true);
-        finalPass(gbuffer, current, w, h);
+    }
+    if (algorithm == AntiAliasingAlgorithm::FXAA) {
+        const GpuPassScope timed(m_Profiler, GpuPass::FXAA);
         gbuffer.stop(targetFramebuffer, targetRenderbuffer);
         fxaaPass(gbuffer, free, w, h);
-        break;
-    case AntiAliasingAlgorithm::SMAA:
-        gbuffer.start(free, "RGBA", true);
-        finalPass(gbuffer, current, w, h);
+    } else if (algorithm == AntiAliasingAlgorithm::SMAA) {
+        const GpuPassScope timed(m_Profiler, GpuPass::SMAA);
         smaaPass(gbuffer, free, current, targetFramebuffer, targetRenderbuffer, w, h);
-        break;
     }
 
     // 18, 19. Debug lines over the image.
@@ -481,17 +504,23 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
     if (mainRender && drawPhysicsDebug && Core::resourceManager->getCurrentScene() == scene &&
-        scene->getActiveCamera() == &camera)
+        scene->getActiveCamera() == &camera) {
+        const GpuPassScope timed(m_Profiler, GpuPass::PhysicsDebug);
         physicsDebugPass(camera);
+    }
 
     // 20, 21. The overlay.
     cache.enable(GLCapability::DepthTest);
     cache.enable(GLCapability::DepthMask);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (mainRender) {
-        if (drawOverlay) overlayPass();
+        if (drawOverlay) {
+            const GpuPassScope timed(m_Profiler, GpuPass::Overlay);
+            overlayPass();
+        }
         m_Overlay.clear();
     }
+    m_Profiler.endFrame();
 }
 
 void Renderer::overlayPass() {

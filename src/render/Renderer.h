@@ -11,6 +11,7 @@
 // Main thread only; the GL context must be current for `init`, the window hooks, `render` and
 // destruction (the RenderManager destroys the renderer before the window closes).
 
+#include "render/GpuPassProfiler.h"
 #include "render/PostProcessSettings.h"
 #include "render/passes/OverlayPass.h"
 
@@ -314,6 +315,9 @@ public:
         m_Overlay.queueTexture(texture, position, color, scale, angle, depth);
     }
     [[nodiscard]] OverlayPass& overlay() { return m_Overlay; }
+    /// GPU time per pass of the frame; off until switched on.
+    [[nodiscard]] GpuPassProfiler& profiler() { return m_Profiler; }
+    [[nodiscard]] const GpuPassProfiler& profiler() const { return m_Profiler; }
 
 private:
     void createShadersAndPrograms();
@@ -339,6 +343,7 @@ private:
     unsigned width;
     unsigned height;
     OverlayPass m_Overlay;
+    GpuPassProfiler m_Profiler;
     bool m_Initialized = false;
 
     std::uint32_t m_ExtensionFlags = 0;

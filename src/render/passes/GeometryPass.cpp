@@ -7,6 +7,7 @@
 #include "ecs/ComponentCamera.h"
 #include "ecs/Scene.h"
 #include "render/GBuffer.h"
+#include "render/GpuPassProfiler.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
@@ -97,7 +98,10 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     // The sky writes only colour and normal: Misc keeps its clear value there, the light that the
     // sky gives the god rays.
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal}, "RGBA", true);
-    skyPass(scene, camera);
+    {
+        const GpuPassScope timed(m_Profiler, GpuPass::Sky);
+        skyPass(scene, camera);
+    }
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal, GBufferType::Misc}, "RGBA", true);
     sortAndDrawStage(scene, STAGE_GEOMETRY_SORTED, cameraPositionOf(camera));
 }

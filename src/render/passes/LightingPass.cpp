@@ -10,6 +10,7 @@
 #include "ecs/Scene.h"
 #include "render/FramebufferObject.h"
 #include "render/GBuffer.h"
+#include "render/GpuPassProfiler.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
@@ -101,7 +102,10 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
     for (DirectionalLight* light : scene.directionalLights())
         if (light->active) drawFullscreenLight(*light, cameraPosition, w, h);
 
-    if (imageBasedLighting) imageBasedPass(gbuffer, scene, w, h);
+    if (imageBasedLighting) {
+        const GpuPassScope timed(m_Profiler, GpuPass::ImageBasedLight);
+        imageBasedPass(gbuffer, scene, w, h);
+    }
     cache.disable(GLCapability::StencilTest);
 }
 
