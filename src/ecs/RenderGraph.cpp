@@ -1,6 +1,7 @@
 #include "ecs/RenderGraph.h"
 
 #include "core/EngineGlobals.h"
+#include "core/ThreadManager.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentModel.h"
 #include "ecs/ComponentAccess.h"
@@ -33,8 +34,7 @@ void addToRenderGraph(RenderGraph& graph, ShaderP* program, Material* material, 
     auto& shaderNode = findOrAppend(graph, &RenderGraphShaderNode::program, program);
     auto& materialNode = findOrAppend(shaderNode.materialNodes, &RenderGraphMaterialNode::material, material);
     auto& meshNode = findOrAppend(materialNode.meshNodes, &RenderGraphMeshNode::mesh, mesh);
-    if (std::find(meshNode.instances.begin(), meshNode.instances.end(), instance) == meshNode.instances.end())
-        meshNode.instances.push_back(instance);
+    if (meshNode.members.insert(instance).second) meshNode.instances.push_back(instance);
 }
 
 void RenderGraphShaderNode::draw() const {
@@ -63,6 +63,29 @@ void RenderGraphShaderNode::draw() const {
     }
 }
 
+namespace {
+
+// Below this many instances a mesh node's keys are computed on the calling thread: handing them
+// to the workers would cost more than it saves.
+constexpr std::size_t PARALLEL_SORT_KEYS = 4096;
+
+// Runs work(begin, end) over [0, size) in one range per worker of the pool and waits for them
+// (and, as every parallel update does, for any other job pending in the pool); without a pool or
+// for few items, in one range on this thread.
+template <class Work> void forRangesInParallel(std::size_t size, const Work& work) {
+    ThreadManager* pool = Core::threadManager;
+    if (pool == nullptr || size < PARALLEL_SORT_KEYS) {
+        work(std::size_t(0), size);
+        return;
+    }
+    const std::size_t ranges = pool->getWorkerCount();
+    for (std::size_t r = 0; r < ranges; ++r)
+        pool->addJob([&work, begin = size * r / ranges, end = size * (r + 1) / ranges] { work(begin, end); });
+    pool->waitForAll();
+}
+
+} // namespace
+
 void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
     const auto distance = [&cameraPosition](const MeshInstance* instance) {
         const Entity owner = instance->owner();
@@ -75,8 +98,13 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
     for (auto& materialNode : materialNodes) {
         for (auto& meshNode : materialNode->meshNodes) {
             auto& keyed = meshNode->sortScratch;
-            keyed.clear();
-            for (MeshInstance* instance : meshNode->instances) keyed.emplace_back(distance(instance), instance);
+            const auto& instances = meshNode->instances;
+            keyed.resize(instances.size());
+            // Each key reads the owner's body and model at random places in memory: the workers
+            // share that out while the components stay untouched.
+            forRangesInParallel(instances.size(), [&keyed, &instances, &distance](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) keyed[i] = {distance(instances[i]), instances[i]};
+            });
             std::sort(keyed.begin(), keyed.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
             for (std::size_t i = 0; i < keyed.size(); ++i) meshNode->instances[i] = keyed[i].second;
@@ -87,7 +115,8 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
 void removeFromRenderGraph(RenderGraph& graph, const MeshInstance* instance) {
     for (auto& shaderNode : graph)
         for (auto& materialNode : shaderNode->materialNodes)
-            for (auto& meshNode : materialNode->meshNodes) std::erase(meshNode->instances, instance);
+            for (auto& meshNode : materialNode->meshNodes)
+                if (meshNode->members.erase(instance) != 0) std::erase(meshNode->instances, instance);
 }
 
 } // namespace Engine::epriv

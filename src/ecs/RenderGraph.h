@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace Engine::epriv {
 struct RenderGraphMeshNode {
     Mesh* mesh = nullptr;
     std::vector<MeshInstance*> instances; // not owned
+    /// The same instances, for the membership test of every add: a search of `instances` would
+    /// make entering n instances cost n squared.
+    std::unordered_set<const MeshInstance*> members;
     /// Distance and instance pairs of the last sort, kept so that sorting allocates only once.
     std::vector<std::pair<float, MeshInstance*>> sortScratch;
 };

@@ -1,0 +1,88 @@
+#include "EcsTestSupport.h"
+
+#include "core/ThreadManager.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/EntityWrapper.h"
+#include "ecs/RenderGraph.h"
+#include "resources/MeshInstance.h"
+
+#include <gtest/gtest.h>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Engine;
+
+namespace {
+
+template <class T> T* fake(std::uintptr_t n) { return reinterpret_cast<T*>(n * 16); }
+
+using RenderGraphTest = test::SceneFixture;
+
+} // namespace
+
+// Entering, leaving and entering again: an instance is listed once, in the order it (re)joined.
+TEST_F(RenderGraphTest, AnInstanceTakenOutCanJoinAgainOnce) {
+    epriv::RenderGraph graph;
+    auto* program = fake<ShaderP>(1);
+    auto* material = fake<Material>(2);
+    auto* mesh = fake<Mesh>(3);
+    auto* a = fake<MeshInstance>(4);
+    auto* b = fake<MeshInstance>(5);
+    const auto listed = [&graph] { return graph[0]->materialNodes[0]->meshNodes[0]->instances; };
+    epriv::addToRenderGraph(graph, program, material, mesh, a);
+    epriv::addToRenderGraph(graph, program, material, mesh, b);
+    epriv::removeFromRenderGraph(graph, a);
+    EXPECT_EQ(listed(), (std::vector<MeshInstance*>{b}));
+    epriv::removeFromRenderGraph(graph, a); // not there: nothing changes
+    EXPECT_EQ(listed(), (std::vector<MeshInstance*>{b}));
+    epriv::addToRenderGraph(graph, program, material, mesh, a);
+    epriv::addToRenderGraph(graph, program, material, mesh, a);
+    epriv::addToRenderGraph(graph, program, material, mesh, b);
+    EXPECT_EQ(listed(), (std::vector<MeshInstance*>{b, a}));
+}
+
+// The sort orders nearest first whether its keys are computed on this thread or shared among the
+// workers, for node sizes on both sides of the size at which it starts to share them.
+TEST_F(RenderGraphTest, SortOrdersEveryInstanceNearestFirstOnAnyWorkerCount) {
+    Scene& scene = makeScene("sorted");
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    std::vector<std::unique_ptr<EntityWrapper>> objects;
+    std::vector<std::unique_ptr<MeshInstance>> instances;
+    for (int k = 0; k < 10001; ++k) {
+        auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(scene));
+        object->addComponent<ComponentBody>()->setPosition(coordinate(rng), coordinate(rng), coordinate(rng));
+        instances.push_back(std::make_unique<MeshInstance>(object->entity(), nullptr, nullptr, fake<ShaderP>(1)));
+    }
+    const glm::vec3 eye(5.0f, -3.0f, 2.0f);
+    const auto distanceOf = [&eye](const MeshInstance* i) {
+        return glm::distance(getComponent<ComponentBody>(i->owner())->position(), eye);
+    };
+    struct Case {
+        unsigned workers; // 0: no pool
+        std::size_t count;
+    };
+    const Case cases[] = {{0, 10001}, {1, 10001}, {2, 10001}, {3, 10001}, {2, 4095}, {2, 4096}, {2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.count << " instances");
+        std::unique_ptr<epriv::ThreadManager> pool;
+        if (c.workers != 0) pool = std::make_unique<epriv::ThreadManager>(c.workers);
+        epriv::RenderGraph graph;
+        for (std::size_t k = 0; k < c.count; ++k)
+            epriv::addToRenderGraph(graph, fake<ShaderP>(1), nullptr, fake<Mesh>(2), instances[k].get());
+        graph[0]->sort(eye);
+        const auto& sorted = graph[0]->materialNodes[0]->meshNodes[0]->instances;
+        ASSERT_EQ(sorted.size(), c.count);
+        for (std::size_t k = 1; k < sorted.size(); ++k)
+            ASSERT_LE(distanceOf(sorted[k - 1]), distanceOf(sorted[k])) << "at " << k;
+        std::vector<MeshInstance*> expected, got(sorted.begin(), sorted.end());
+        for (std::size_t k = 0; k < c.count; ++k) expected.push_back(instances[k].get());
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << "every instance once";
+    }
+}
