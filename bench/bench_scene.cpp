@@ -7,7 +7,9 @@
 // of the render graph nearest first, and the submission of the visible cubes' draw calls to
 // OpenGL without waiting for the GPU. Submission needs a context: the benchmark makes a hidden one
 // and sets the renderer up once, so run it with a display (tools/with-display.sh). The counters
-// split the frame into its parts, each in nanoseconds per object; `visible` is the share drawn.
+// split the frame into its parts, each in nanoseconds per object, on the wall clock and in CPU time
+// of all the process's threads (`*_cpu_ns`, which a busy machine does not inflate); `visible` is
+// the share of objects drawn.
 // Mesa's llvmpipe draws on the CPU: run with LP_NUM_THREADS=0 so that its rasterising happens at
 // the untimed finish between frames on the main thread and not beside the engine's workers.
 //
@@ -152,23 +154,32 @@ SceneOfObjects& sceneOf(Engine3D& engine, std::size_t count) {
     return *world;
 }
 
-// One frame of the engine's work for the scene: update, ordering, submission.
+// One frame of the engine's work for the scene: update, ordering, submission. Each phase is timed
+// on the wall clock and in CPU time of the whole process (the engine's main thread and workers).
 struct FrameTimes {
     double update = 0, sort = 0, submit = 0;
+    double updateCpu = 0, sortCpu = 0, submitCpu = 0;
 };
 void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     const double dt = 1.0 / 60.0;
     const Clock::time_point t0 = Clock::now();
+    const double c0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     scene.updateFrame(dt);
     const Clock::time_point t1 = Clock::now();
+    const double c1 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const glm::vec3 eye = camera.getComponent<ComponentBody>()->position();
     for (const auto& node : scene.renderGraph(0)) node->sort(eye);
     const Clock::time_point t2 = Clock::now();
+    const double c2 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     for (const auto& node : scene.renderGraph(0)) node->draw();
     const Clock::time_point t3 = Clock::now();
+    const double c3 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     times.update += nanoseconds(t1 - t0);
     times.sort += nanoseconds(t2 - t1);
     times.submit += nanoseconds(t3 - t2);
+    times.updateCpu += c1 - c0;
+    times.sortCpu += c2 - c1;
+    times.submitCpu += c3 - c2;
 }
 
 void BM_SceneFrame(benchmark::State& state) {
@@ -209,6 +220,9 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["update_ns"] = times.update * perObject;
     state.counters["sort_ns"] = times.sort * perObject;
     state.counters["submit_ns"] = times.submit * perObject;
+    state.counters["update_cpu_ns"] = times.updateCpu * perObject;
+    state.counters["sort_cpu_ns"] = times.sortCpu * perObject;
+    state.counters["submit_cpu_ns"] = times.submitCpu * perObject;
     // On a busy machine the wall time shows other people's work too. The CPU time does not: the
     // main thread's own, plus the workers' shared out evenly, is the frame's length on idle cores.
     state.counters["critical_path_ns"] = (mainCpu + (processCpu - mainCpu) / workers) * perObject;

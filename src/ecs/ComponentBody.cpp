@@ -279,9 +279,12 @@ void ComponentBody::rotate(float pitch, float yaw, float roll) {
 }
 
 void ComponentBody::vectorsFromRotation(const glm::quat& q) {
-    m_Forward = glm::normalize(q * glm::vec3(0.0f, 0.0f, -1.0f));
-    m_Right = glm::normalize(q * glm::vec3(1.0f, 0.0f, 0.0f));
-    m_Up = glm::normalize(q * glm::vec3(0.0f, 1.0f, 0.0f));
+    // The rotation matrix's columns are the turned axes: one conversion instead of three
+    // quaternion-vector products.
+    const glm::mat3 r = glm::mat3_cast(q);
+    m_Forward = glm::normalize(-r[2]);
+    m_Right = glm::normalize(r[0]);
+    m_Up = glm::normalize(r[1]);
 }
 
 void ComponentBody::vectorsFromRigidBody() {
