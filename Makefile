@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test test-asan test-tsan fuzz-smoke bench clean
+.PHONY: all deps configure build run test test-asan test-tsan fuzz-smoke fuzz-long bench clean
 
 all: build
 
@@ -27,17 +27,24 @@ test: build fuzz-smoke
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVO_ASAN=ON -DQUORVO_BENCH=OFF > /dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 bash tools/run-tests.sh build-asan
+	@bash tools/run-sanitized-tests.sh build-asan asan
 
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUORVO_TSAN=ON -DQUORVO_BENCH=OFF > /dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@bash tools/run-tests.sh build-tsan
+	@bash tools/run-sanitized-tests.sh build-tsan tsan
 
 fuzz-smoke: deps
 	@CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVO_FUZZ=ON > /dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash tools/run-fuzz.sh build-fuzz 2000
+
+# make fuzz-long FUZZ_SECONDS=1800: every fuzz target for that long (or ten million inputs) each.
+FUZZ_SECONDS ?= 600
+fuzz-long: deps
+	@CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVO_FUZZ=ON > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@bash tools/fuzz-long.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -3,11 +3,14 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "core/platform/ProcessClock.h"
+#include "core/platform/StopSignals.h"
 #include "ecs/Scene.h"
+#include "render/GLObjectCensus.h"
 #include "render/Renderer.h"
 
 #include <SFML/Graphics/Image.hpp>
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 
@@ -20,6 +23,9 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
       hooks(std::move(gameHooks)),
       options(std::move(runOptions)) {
     if (!options.inputScript.empty()) inputScript = InputScript::load(options.inputScript);
+    resourceManager.setReportGLObjectsAtExit(options.glCensus);
+    // From here on a stop signal ends the run after its first or current frame.
+    platform::StopSignals::install();
     Core::engine = this;
 }
 
@@ -70,8 +76,10 @@ void EngineCore::runLoop() {
         Core::renderer->render(resourceManager.getCurrentScene(), 0, 0, size.x, size.y);
         debugManager.renderTime = debugManager.restartClock();
 
-        const bool last = isLastFrame(frame);
+        const bool last = isLastFrame(frame) || platform::StopSignals::received();
         if (last && !options.screenshot.empty()) writeScreenshot(options.screenshot);
+        if (std::find(options.glCensusFrames.begin(), options.glCensusFrames.end(), frame) != options.glCensusFrames.end())
+            std::cout << "GL objects at frame " << frame << ": " << GLObjectCensus::take().text() << std::endl;
 
         debugManager.restartClock();
         window.display();
@@ -102,6 +110,11 @@ bool EngineCore::isLastFrame(std::uint64_t frame) const {
 
 void EngineCore::feedScriptedEvents(std::uint64_t frame) {
     for (const InputScript::Step& step : inputScript.stepsAt(frame)) {
+        if (step.kind == InputScript::Kind::Resize) {
+            // The real window is asked; the window system reports the new size as an event.
+            if (EngineWindow* window = resourceManager.getWindow()) window->setSize(step.width, step.height);
+            continue;
+        }
         const glm::vec2& cursor = eventManager.getMousePosition();
         eventManager.handleEvent(InputScript::toEvent(step, cursor.x, cursor.y));
     }
@@ -119,15 +132,12 @@ void EngineCore::writeScreenshot(const std::string& path) {
 }
 
 void EngineCore::onWindowResized(unsigned width, unsigned height, bool fromUser) {
-    if (fromUser) {
-        renderManager.resize(width, height);
-        if (EngineWindow* window = resourceManager.getWindow()) {
-            window->setWindowedSize(width, height);
-            window->setSize(width, height);
-        }
-    } else {
-        renderManager.resize(width, height);
-    }
+    renderManager.resize(width, height);
+    // The window already has the size its event reports. It is not set again: a resize event
+    // that arrives after a newer size was asked for would set the window back to the old size,
+    // and the two sizes would then take turns for ever.
+    if (fromUser)
+        if (EngineWindow* window = resourceManager.getWindow()) window->setWindowedSize(width, height);
     for (const auto& scene : resourceManager.scenes())
         if (scene) scene->onResize(width, height);
 }

@@ -26,6 +26,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KEY_ALIAS
     {"Return", "Enter"}, {"BackSpace", "Backspace"}, {"Dash", "Hyphen"},
     {"SemiColon", "Semicolon"}, {"BackSlash", "Backslash"}}};
 
+constexpr unsigned MAX_WINDOW_SIDE = 16384;
+
 constexpr std::array<std::string_view, 5> BUTTON_NAMES = {"Left", "Right", "Middle", "XButton1", "XButton2"};
 
 std::vector<std::string_view> splitWords(std::string_view line) {
@@ -113,6 +115,15 @@ InputScript InputScript::parse(std::string_view text, const std::string& source)
             const auto code = buttonCode(words[3]);
             if (!code) throw fail("unknown mouse button '" + std::string(words[3]) + "'");
             step = Step{words[2] == "press" ? Kind::ButtonPress : Kind::ButtonRelease, *code};
+        } else if (verb == "resize") {
+            expectWords(4, "FRAME resize WIDTH HEIGHT");
+            const auto width = number<unsigned>(words[2]);
+            const auto height = number<unsigned>(words[3]);
+            if (!width || !height || *width == 0 || *height == 0 || *width > MAX_WINDOW_SIDE || *height > MAX_WINDOW_SIDE)
+                throw fail("resize needs a width and a height from 1 to " + std::to_string(MAX_WINDOW_SIDE));
+            step = Step{Kind::Resize};
+            step.width = *width;
+            step.height = *height;
         } else if (verb == "close") {
             expectWords(2, "FRAME close");
         } else {
@@ -162,6 +173,11 @@ sf::Event InputScript::toEvent(const Step& step, float cursorX, float cursorY) {
         e.mouseButton.button = static_cast<sf::Mouse::Button>(step.code);
         e.mouseButton.x = static_cast<int>(cursorX);
         e.mouseButton.y = static_cast<int>(cursorY);
+        break;
+    case Kind::Resize:
+        e.type = sf::Event::Resized;
+        e.size.width = step.width;
+        e.size.height = step.height;
         break;
     case Kind::Close:
         e.type = sf::Event::Closed;

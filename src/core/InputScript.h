@@ -1,10 +1,11 @@
 #pragma once
 // InputScript: synthetic window events replayed at given frames, one event a line:
 //   FRAME press KEY | FRAME release KEY | FRAME wheel DELTA | FRAME move DX DY
-//   FRAME button press|release NAME | FRAME close
+//   FRAME button press|release NAME | FRAME resize WIDTH HEIGHT | FRAME close
 // KEY is an SFML key name (Space, Escape, F1, X, LAlt, ...), NAME a mouse button name (Left,
 // Right, Middle, XButton1, XButton2). Frames count from 1. Blank lines and lines starting with
-// '#' are skipped.
+// '#' are skipped. A resize asks the real window for that size (1 to 16384 pixels a side); the
+// window system then reports the new size as it does for a user's resize.
 
 #include "core/RunOptions.h"
 
@@ -21,13 +22,15 @@ namespace Engine::epriv {
 
 class InputScript {
 public:
-    enum class Kind { Press, Release, Wheel, Move, ButtonPress, ButtonRelease, Close };
+    enum class Kind { Press, Release, Wheel, Move, ButtonPress, ButtonRelease, Resize, Close };
 
     struct Step {
         Kind kind;
         int code = 0;   ///< key or button code, or wheel delta
         float dx = 0.0f;
         float dy = 0.0f;
+        unsigned width = 0;  ///< resize only
+        unsigned height = 0; ///< resize only
     };
 
     /// Parses script text; throws UsageError "<source>:<line>: <reason>" on the first bad line.
@@ -37,7 +40,8 @@ public:
 
     /// The steps of frame `frame`, in script order (empty when there are none).
     [[nodiscard]] const std::vector<Step>& stepsAt(std::uint64_t frame) const;
-    /// The window event a step stands for; a move is relative to `cursor`.
+    /// The window event a step stands for; a move is relative to `cursor`, a resize gives the
+    /// Resized event of the size asked for.
     static sf::Event toEvent(const Step& step, float cursorX, float cursorY);
 
     [[nodiscard]] bool empty() const { return frames.empty(); }

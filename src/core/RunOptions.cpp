@@ -61,6 +61,16 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
             options.physicsDebug = true;
         } else if (arg == "--profile") {
             options.profile = true;
+        } else if (arg == "--gl-census") {
+            options.glCensus = true;
+        } else if (auto v = valueOf("--gl-census=")) {
+            options.glCensus = true;
+            for (std::string_view rest = *v;;) {
+                const std::size_t comma = rest.find(',');
+                options.glCensusFrames.push_back(parseInteger<std::uint64_t>(arg, rest.substr(0, comma), 1));
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
         } else if (arg == "--frames" || arg == "--duration" || arg == "--fixed-dt" || arg == "--seed" ||
                    arg == "--screenshot" || arg == "--input-script") {
             throw UsageError("'" + std::string(arg) + "' needs a value, written as " + std::string(arg) + "=VALUE");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Engine::epriv {
 
@@ -25,6 +26,8 @@ struct RunOptions {
     bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
     bool physicsDebug = false;                  ///< --physics-debug: draw the physics wireframes
     bool profile = false;                       ///< --profile: GPU time per pass, CPU phases, start-up
+    bool glCensus = false;                      ///< --gl-census[=F,...]: live GL objects at exit
+    std::vector<std::uint64_t> glCensusFrames;  ///< ... and after each of the frames F
 
     /// Reads the options from the arguments; unknown arguments are ignored.
     /// Throws UsageError naming the argument when a value is invalid.

@@ -4,6 +4,7 @@
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "ecs/Scene.h"
+#include "render/GLObjectCensus.h"
 #include "resources/EngineResource.h"
 #include "resources/Material.h"
 #include "resources/Texture.h"
@@ -18,12 +19,14 @@ ResourceManager::ResourceManager() : handleManager(std::make_unique<epriv::Handl
 
 ResourceManager::~ResourceManager() {
     handleManager.reset();
-    if (window) window->close();
-    window.reset();
     currentScene = nullptr;
     // Scenes are deleted in construction order; each leaves the list entry it owned empty.
     for (auto& scene : sceneList) scene.reset();
     sceneList.clear();
+    if (reportGLObjectsAtExit && window)
+        std::cout << "GL objects left at exit: " << epriv::GLObjectCensus::take().text() << std::endl;
+    if (window) window->close();
+    window.reset();
     if (epriv::Core::resourceManager == this) epriv::Core::resourceManager = nullptr;
 }
 

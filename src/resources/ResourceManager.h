@@ -19,8 +19,8 @@ class Material;
 class ResourceManager final {
 public:
     ResourceManager();
-    /// Deletes every registered resource in slot order, then closes the window, then deletes
-    /// every scene in construction order.
+    /// Deletes every registered resource in slot order, then every scene in construction order
+    /// (their skyboxes free GL names, so the context must still be there), then closes the window.
     ~ResourceManager();
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
@@ -82,11 +82,16 @@ public:
     /// prints one line saying so.
     void setCurrentScene(const std::string& name);
 
+    /// When on, the destructor prints "GL objects left at exit: ..." (a census of the context)
+    /// after every resource and scene is gone and before the window closes.
+    void setReportGLObjectsAtExit(bool report) { reportGLObjectsAtExit = report; }
+
 private:
     std::unique_ptr<epriv::HandleManager> handleManager;
     std::unique_ptr<EngineWindow> window;
     Scene* currentScene = nullptr;
     std::vector<std::unique_ptr<Scene>> sceneList;
+    bool reportGLObjectsAtExit = false;
 };
 
 } // namespace Engine

@@ -15,6 +15,7 @@ TEST(InputScript, ParsesEveryEventKindAtItsFrame) {
                                                   "4 button press Left\n"
                                                   "4 button release XButton2\n"
                                                   "6 press LAlt\n"
+                                                  "7 resize 640 480\n"
                                                   "9 close",
                                                   "keys.txt");
     ASSERT_EQ(script.stepsAt(1).size(), 2u);
@@ -27,6 +28,10 @@ TEST(InputScript, ParsesEveryEventKindAtItsFrame) {
     EXPECT_TRUE(script.stepsAt(3).empty());
     EXPECT_EQ(script.stepsAt(4)[1].code, sf::Mouse::XButton2);
     EXPECT_EQ(script.stepsAt(6)[0].code, sf::Keyboard::LAlt);
+    ASSERT_EQ(script.stepsAt(7).size(), 1u);
+    EXPECT_EQ(script.stepsAt(7)[0].kind, InputScript::Kind::Resize);
+    EXPECT_EQ(script.stepsAt(7)[0].width, 640u);
+    EXPECT_EQ(script.stepsAt(7)[0].height, 480u);
     EXPECT_EQ(script.stepsAt(9)[0].kind, InputScript::Kind::Close);
 }
 
@@ -61,6 +66,11 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"1 button push Left\n", "keys.txt:1:"},
         {"1 button press Thumb\n", "keys.txt:1:"},
         {"1 close now\n", "keys.txt:1:"},
+        {"1 resize 640\n", "keys.txt:1:"},
+        {"1 resize 0 480\n", "keys.txt:1:"},
+        {"1 resize 640 -480\n", "keys.txt:1:"},
+        {"1 resize 16385 480\n", "keys.txt:1:"},
+        {"1 resize 640.5 480\n", "keys.txt:1:"},
         {"1 jump\n", "keys.txt:1:"},
         {"-1 close\n", "keys.txt:1:"},
     };
@@ -79,7 +89,7 @@ TEST(InputScript, MissingFileIsAUsageError) {
 }
 
 TEST(InputScript, StepsBecomeWindowEvents) {
-    const InputScript script = InputScript::parse("1 move 10 -5\n1 wheel 3\n1 close\n", "s");
+    const InputScript script = InputScript::parse("1 move 10 -5\n1 wheel 3\n1 close\n1 resize 300 200\n", "s");
     const auto& steps = script.stepsAt(1);
     const sf::Event move = InputScript::toEvent(steps[0], 100.0f, 50.0f);
     EXPECT_EQ(move.type, sf::Event::MouseMoved);
@@ -89,4 +99,8 @@ TEST(InputScript, StepsBecomeWindowEvents) {
     EXPECT_EQ(wheel.type, sf::Event::MouseWheelMoved);
     EXPECT_EQ(wheel.mouseWheel.delta, 3);
     EXPECT_EQ(InputScript::toEvent(steps[2], 0.0f, 0.0f).type, sf::Event::Closed);
+    const sf::Event resized = InputScript::toEvent(steps[3], 0.0f, 0.0f);
+    EXPECT_EQ(resized.type, sf::Event::Resized);
+    EXPECT_EQ(resized.size.width, 300u);
+    EXPECT_EQ(resized.size.height, 200u);
 }

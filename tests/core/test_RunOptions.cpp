@@ -41,12 +41,19 @@ TEST(RunOptions, ValidValues) {
     EXPECT_TRUE(o.timingSummary);
     EXPECT_TRUE(o.physicsDebug);
     EXPECT_DOUBLE_EQ(*parse({"--fixed-dt=0"}).fixedDt, 0.0);
+
+    EXPECT_TRUE(parse({"--gl-census"}).glCensus);
+    EXPECT_TRUE(parse({"--gl-census"}).glCensusFrames.empty());
+    const RunOptions census = parse({"--gl-census=20,600,7"});
+    EXPECT_TRUE(census.glCensus);
+    EXPECT_EQ(census.glCensusFrames, (std::vector<std::uint64_t>{20, 600, 7}));
 }
 
 TEST(RunOptions, InvalidValuesAreUsageErrorsNamingTheArgument) {
     for (const char* bad : {"--frames=0", "--frames=-3", "--frames=ten", "--frames=", "--frames=5x", "--frames",
                             "--fixed-dt=-0.1", "--fixed-dt=nan", "--fixed-dt=inf", "--fixed-dt=abc", "--seed=-1",
-                            "--seed=99999999999", "--screenshot=", "--input-script=", "--duration=0"}) {
+                            "--seed=99999999999", "--screenshot=", "--input-script=", "--duration=0",
+                            "--gl-census=", "--gl-census=0", "--gl-census=5,", "--gl-census=,5", "--gl-census=5;6"}) {
         try {
             parse({bad});
             ADD_FAILURE() << bad << " was accepted";

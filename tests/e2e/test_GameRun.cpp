@@ -62,6 +62,18 @@ TEST(GameRun, ClosingTheWindowEndsTheRunCleanly) {
     std::remove(script.c_str());
 }
 
+TEST(GameRun, TerminationSignalEndsTheRunCleanlyWithNoGLObjectLeft) {
+    // No frame limit: the run ends only because of the signal, after the frame in progress.
+    const std::string shot = std::string(QUORVO_BINARY_DIR) + "/signal_stop.png";
+    std::remove(shot.c_str());
+    const GameProcess run = runGame("--fixed-dt=0.0166 --gl-census --screenshot=" + shot + " & game=$!; sleep 4; "
+                                    "kill -TERM $game; wait $game");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "Screenshot written to " + shot)) << run.output;
+    EXPECT_TRUE(contains(run.output, "GL objects left at exit: total=0 ")) << run.output;
+    std::remove(shot.c_str());
+}
+
 TEST(GameRun, UnusableArgumentsEndStartUpWithCodeTwoAndOneLine) {
     const std::string script = writeScript("e2e_bad.txt", "# fine\n1 press Space\n2 hop Space\n");
     const struct {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs every test of a sanitizer build: run-sanitized-tests.sh BUILD_DIR asan|tsan.
+#
+# The address build also checks for leaks at exit. Mesa's GL driver (swrast_dri.so) is loaded by
+# libGL with dlopen and unloaded again when the last X display closes; the blocks it allocated
+# when the context was made are then referenced only from the driver's own static data, which is
+# no longer mapped when the leak checker scans at exit, so they are reported as leaks of an
+# "<unknown module>". Loading the driver before the program keeps it mapped until the process
+# ends: those blocks stay reachable and nothing needs to be suppressed. Any leak of ours is still
+# reported. The driver does not come first in the library list then, so ASan's check of that
+# order is turned off; it only guards against interposed allocators, and the driver has none.
+set -euo pipefail
+build_dir=$1
+kind=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+case "$kind" in
+asan)
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+    driver=""
+    for candidate in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
+        [ -f "$candidate" ] && { driver=$candidate; break; }
+    done
+    if [ -n "$driver" ]; then
+        export QUORVO_PRELOAD="$driver"
+    else
+        echo "run-sanitized-tests: swrast_dri.so not found; the leak checker may report the GL driver's blocks" >&2
+    fi
+    ;;
+tsan)
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+    ;;
+*)
+    echo "usage: run-sanitized-tests.sh BUILD_DIR asan|tsan" >&2
+    exit 2
+    ;;
+esac
+
+cd "$build_dir"
+run=(ctest --output-on-failure -j "$(nproc)")
+# The preload is given to ctest and so to every test it starts, not to the display server.
+[ -n "${QUORVO_PRELOAD:-}" ] && run=(env LD_PRELOAD="$QUORVO_PRELOAD" "${run[@]}")
+if [ -n "${DISPLAY:-}" ]; then
+    exec "${run[@]}"
+fi
+exec "$here/with-display.sh" "${run[@]}"
