@@ -105,8 +105,11 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
             forRangesInParallel(instances.size(), [&keyed, &instances, &distance](std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i) keyed[i] = {distance(instances[i]), instances[i]};
             });
-            std::sort(keyed.begin(), keyed.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            // Where nothing moved since the last frame the order still holds: checking is linear,
+            // sorting is not.
+            const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+            if (std::is_sorted(keyed.begin(), keyed.end(), nearer)) continue;
+            std::sort(keyed.begin(), keyed.end(), nearer);
             for (std::size_t i = 0; i < keyed.size(); ++i) meshNode->instances[i] = keyed[i].second;
         }
     }
