@@ -336,7 +336,7 @@ TEST(DDS, EnormousMipmapCountOfATinyImageEndsQuickly) {
 TEST(DDS, MissingFileIsAnError) {
     const auto image = dds::readFile("/nonexistent/texture.dds");
     EXPECT_FALSE(image.ok);
-    EXPECT_FALSE(image.error.empty());
+    EXPECT_EQ(image.error, "cannot be opened (No such file or directory)");
 }
 
 } // namespace

@@ -449,7 +449,8 @@ TEST_F(TextureTest, WindowIconComesFromARegisteredTexture) {
         Engine::test::CaptureStdout out;
         window.setIcon(path("missing.png"));
         EXPECT_EQ(out.text(), "(Texture) " + path("missing.png") +
-                                  ": the image cannot be decoded; the texture has no data.\n"
+                                  ": the image cannot be decoded: cannot be opened (No such file or directory); "
+                                  "the texture has no data.\n"
                                   "(Texture) : " + path("missing.png") + " - loaded.\n");
     }
     ASSERT_TRUE(Engine::test::ensureGLContext()); // the window's context went with it
