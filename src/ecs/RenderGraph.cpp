@@ -69,12 +69,13 @@ namespace {
 // to the workers would cost more than it saves.
 constexpr std::size_t PARALLEL_SORT_KEYS = 4096;
 
-// Runs work(begin, end) over [0, size) in one range per worker of the pool and waits for them
-// (and, as every parallel update does, for any other job pending in the pool); without a pool or
-// for few items, in one range on this thread.
+// Runs work(begin, end) over [0, size) in one range per worker of the pool and waits for them;
+// without a pool, for few items or while the pool has other jobs, in one range on this thread.
+// The sort runs inside the frame's drawing: waiting for a pending load there would also run its
+// completion callback (a GPU upload) between two draws.
 template <class Work> void forRangesInParallel(std::size_t size, const Work& work) {
     ThreadManager* pool = Core::threadManager;
-    if (pool == nullptr || size < PARALLEL_SORT_KEYS) {
+    if (pool == nullptr || size < PARALLEL_SORT_KEYS || pool->getPendingJobCount() != 0) {
         work(std::size_t(0), size);
         return;
     }

@@ -86,3 +86,29 @@ TEST_F(RenderGraphTest, SortOrdersEveryInstanceNearestFirstOnAnyWorkerCount) {
         EXPECT_EQ(got, expected) << "every instance once";
     }
 }
+
+// Sorting happens between draws: it must not run another job's completion callback (a GPU upload)
+// there, so with other work pending it computes its keys itself.
+TEST_F(RenderGraphTest, SortLeavesOtherJobsAndTheirCallbacksAlone) {
+    Scene& scene = makeScene("pending");
+    std::vector<std::unique_ptr<EntityWrapper>> objects;
+    std::vector<std::unique_ptr<MeshInstance>> instances;
+    epriv::RenderGraph graph;
+    for (int k = 0; k < 5000; ++k) {
+        auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(scene));
+        object->addComponent<ComponentBody>()->setPosition(static_cast<float>(5000 - k), 0.0f, 0.0f);
+        instances.push_back(std::make_unique<MeshInstance>(object->entity(), nullptr, nullptr, fake<ShaderP>(1)));
+        epriv::addToRenderGraph(graph, fake<ShaderP>(1), nullptr, fake<Mesh>(2), instances.back().get());
+    }
+    epriv::ThreadManager pool(2);
+    bool callbackRan = false;
+    pool.addJobWithPostCallback([] {}, [&callbackRan] { callbackRan = true; });
+    graph[0]->sort(glm::vec3(0.0f));
+    EXPECT_FALSE(callbackRan);
+    EXPECT_EQ(pool.getPendingJobCount(), 1u);
+    const auto& sorted = graph[0]->materialNodes[0]->meshNodes[0]->instances;
+    EXPECT_EQ(sorted.front(), instances.back().get());
+    EXPECT_EQ(sorted.back(), instances.front().get());
+    pool.waitForAll();
+    EXPECT_TRUE(callbackRan);
+}
