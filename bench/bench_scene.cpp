@@ -159,11 +159,13 @@ SceneOfObjects& sceneOf(Engine3D& engine, std::size_t count) {
 struct FrameTimes {
     double update = 0, sort = 0, submit = 0;
     double updateCpu = 0, sortCpu = 0, submitCpu = 0;
+    double engineMainCpu = 0; // the main thread's own CPU time in update and sort
 };
 void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     const double dt = 1.0 / 60.0;
     const Clock::time_point t0 = Clock::now();
     const double c0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double m0 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
     scene.updateFrame(dt);
     const Clock::time_point t1 = Clock::now();
     const double c1 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -171,6 +173,7 @@ void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     for (const auto& node : scene.renderGraph(0)) node->sort(eye);
     const Clock::time_point t2 = Clock::now();
     const double c2 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double m2 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
     for (const auto& node : scene.renderGraph(0)) node->draw();
     const Clock::time_point t3 = Clock::now();
     const double c3 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -180,6 +183,7 @@ void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     times.updateCpu += c1 - c0;
     times.sortCpu += c2 - c1;
     times.submitCpu += c3 - c2;
+    times.engineMainCpu += m2 - m0;
 }
 
 void BM_SceneFrame(benchmark::State& state) {
@@ -226,6 +230,10 @@ void BM_SceneFrame(benchmark::State& state) {
     // On a busy machine the wall time shows other people's work too. The CPU time does not: the
     // main thread's own, plus the workers' shared out evenly, is the frame's length on idle cores.
     state.counters["critical_path_ns"] = (mainCpu + (processCpu - mainCpu) / workers) * perObject;
+    // The same for update and sort alone, the engine's own work without the driver's.
+    const double engineCpu = times.updateCpu + times.sortCpu;
+    state.counters["engine_critical_path_ns"] =
+        (times.engineMainCpu + (engineCpu - times.engineMainCpu) / workers) * perObject;
     state.counters["visible"] = static_cast<double>(drawn) / static_cast<double>(count);
 }
 BENCHMARK(BM_SceneFrame)
