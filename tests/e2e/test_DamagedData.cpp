@@ -5,8 +5,8 @@
 //
 // The table holds every file the game reads from data/ (the start-up test of the game lists the
 // meshes and textures; the font, its page and the window icon complete it). Each case is its
-// own CTest test, so `ctest -j` runs several games at once; the window is small to keep the
-// software rasteriser's frames short.
+// own CTest test, so `ctest -j` runs several games at once; the window is tiny (64 x 48) to keep
+// the software rasteriser's frames short: the faults are in loading, not in the picture.
 
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
@@ -204,7 +204,7 @@ TEST_P(DamagedData, TheGamePlaysOnAndOneLineNamesTheFileAndTheFault) {
     makeDataSet(folder, c.file.path, c.damage);
     const fs::path shot = folder / "shot.png";
 
-    const GameRun run = runGame(folder, "console --seed=1 --fixed-dt=0.0166 --frames=120 --window-size=160x120 "
+    const GameRun run = runGame(folder, "console --seed=1 --fixed-dt=0.0166 --frames=120 --window-size=64x48 "
                                         "--screenshot=" + shot.string());
     sf::Image picture;
     const bool written = picture.loadFromFile(shot.string());
@@ -212,7 +212,7 @@ TEST_P(DamagedData, TheGamePlaysOnAndOneLineNamesTheFileAndTheFault) {
 
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(written) << run.output;
-    EXPECT_EQ(picture.getSize(), sf::Vector2u(160, 120));
+    EXPECT_EQ(picture.getSize(), sf::Vector2u(64, 48));
     const std::vector<std::string> lines = faultLines(run.output, c.file.path);
     if (expected.empty()) {
         // Well-formed after the damage: the file loads as usual and nothing is reported.
