@@ -1,7 +1,6 @@
 #include "core/DebugManager.h"
 
-#include <iomanip>
-#include <sstream>
+#include <cstdio>
 
 namespace Engine::epriv {
 
@@ -20,16 +19,21 @@ const std::string& DebugManager::reportTime(unsigned newDecimals) {
     // With no time measured there is no rate to report.
     const auto fps = seconds > 0.0 ? static_cast<std::uint32_t>(1.0 / seconds) : 0u;
 
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(static_cast<int>(decimals));
-    out << "Update Time:  " << ms(logicTime) << " ms"
-        << "\nPhysics Time: " << ms(physicsTime) << " ms"
-        << "\nSounds Time:  " << ms(soundTime) << " ms"
-        << "\nRender Time:  " << ms(renderTime) << " ms"
-        << "\nDisplay Time: " << ms(displayTime) << " ms"
-        << "\nDelta Time:   " << ms(totalTime) << " ms"
-        << "\nFPS: " << fps;
-    reportText = out.str();
+    // Formatted in place: once the text has had its length, rebuilding it allocates nothing.
+    static constexpr const char* FORMAT = "Update Time:  %.*f ms\nPhysics Time: %.*f ms\nSounds Time:  %.*f ms"
+                                          "\nRender Time:  %.*f ms\nDisplay Time: %.*f ms\nDelta Time:   %.*f ms"
+                                          "\nFPS: %u";
+    const int digits = static_cast<int>(decimals);
+    const auto format = [&](char* buffer, std::size_t size) {
+        return std::snprintf(buffer, size, FORMAT, digits, ms(logicTime), digits, ms(physicsTime), digits,
+                             ms(soundTime), digits, ms(renderTime), digits, ms(displayTime), digits, ms(totalTime),
+                             static_cast<unsigned>(fps));
+    };
+    const int length = format(nullptr, 0);
+    if (length < 0) return reportText;
+    reportText.resize(static_cast<std::size_t>(length));
+    // The terminating zero lands on the string's own terminator.
+    format(reportText.data(), reportText.size() + 1);
     return reportText;
 }
 

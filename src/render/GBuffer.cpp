@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -98,17 +99,27 @@ void GBuffer::setColorMask(const std::string& channels) {
 }
 
 void GBuffer::start(GBufferType buffer, const std::string& channels, bool mainFramebuffer) {
-    start(std::vector<GBufferType>{buffer}, channels, mainFramebuffer);
+    startTargets(&buffer, 1, channels, mainFramebuffer);
 }
 
 void GBuffer::start(const std::vector<GBufferType>& targets, const std::string& channels, bool mainFramebuffer) {
+    startTargets(targets.data(), targets.size(), channels, mainFramebuffer);
+}
+
+void GBuffer::start(std::initializer_list<GBufferType> targets, const std::string& channels, bool mainFramebuffer) {
+    startTargets(targets.begin(), targets.size(), channels, mainFramebuffer);
+}
+
+void GBuffer::startTargets(const GBufferType* targets, std::size_t count, const std::string& channels,
+                           bool mainFramebuffer) {
     FramebufferObject* fbo = mainFramebuffer ? mainFbo.get() : smallFbo.get();
     if (fbo == nullptr) return;
     fbo->bind();
-    std::vector<GLenum> drawBuffers;
-    drawBuffers.reserve(targets.size());
-    for (GBufferType b : targets) drawBuffers.push_back(attachmentOf(b));
-    glDrawBuffers(static_cast<GLsizei>(drawBuffers.size()), drawBuffers.data());
+    // Every pass of the frame starts targets: the draw buffer list lives on the stack.
+    std::array<GLenum, GBUFFER_TYPE_COUNT> drawBuffers{};
+    const std::size_t n = std::min(count, drawBuffers.size());
+    for (std::size_t i = 0; i < n; ++i) drawBuffers[i] = attachmentOf(targets[i]);
+    glDrawBuffers(static_cast<GLsizei>(n), drawBuffers.data());
     setColorMask(channels);
 }
 

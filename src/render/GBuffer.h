@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     /// The same with several draw buffers, in the given order.
     void start(const std::vector<GBufferType>& buffers, const std::string& channels = "RGBA",
                bool mainFramebuffer = true);
+    /// The same for a list written in place (`start({Diffuse, Normal}, ...)`), without building a vector.
+    void start(std::initializer_list<GBufferType> buffers, const std::string& channels = "RGBA",
+               bool mainFramebuffer = true);
     /// Binds `framebuffer` for reading and drawing and `renderbuffer`, enables all colour
     /// channels and clears the colour buffer.
     void stop(std::uint32_t framebuffer = 0, std::uint32_t renderbuffer = 0);
@@ -87,6 +91,8 @@ public:
     [[nodiscard]] static std::uint32_t attachmentOf(GBufferType buffer);
 
 private:
+    void startTargets(const GBufferType* targets, std::size_t count, const std::string& channels,
+                      bool mainFramebuffer);
     bool createBuffer(FramebufferObject& fbo, GBufferType buffer);
     void setColorMask(const std::string& channels);
 

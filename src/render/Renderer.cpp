@@ -384,7 +384,7 @@ void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
         manager.glState().setColorMask(true, true, true, true);
         if (m_Initialized) manager.glState().enable(GLCapability::DepthMask);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        m_Overlay.clear(); // requests last one frame, drawn or not
+        m_Overlay.endFrame(); // requests last one frame, drawn or not
         return;
     }
     render(*m_GBuffer, *camera, w, h, true, true, 0, 0);
@@ -394,7 +394,7 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
                       std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
     Scene* scene = Core::resourceManager ? Core::resourceManager->getSceneByID(camera.entity().sceneID) : nullptr;
     if (!m_Initialized || scene == nullptr) {
-        m_Overlay.clear();
+        m_Overlay.endFrame();
         return;
     }
     GLStateCache& cache = manager.glState();
@@ -518,7 +518,7 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
             const GpuPassScope timed(m_Profiler, GpuPass::Overlay);
             overlayPass();
         }
-        m_Overlay.clear();
+        m_Overlay.endFrame();
     }
     m_Profiler.endFrame();
 }

@@ -188,7 +188,7 @@ void ShaderP::unbind() {
     useProgram(0);
 }
 
-std::int32_t ShaderP::uniformLocation(const std::string& uniform) const {
+std::int32_t ShaderP::uniformLocation(std::string_view uniform) const {
     const auto it = uniforms.find(uniform);
     return it == uniforms.end() ? -1 : it->second;
 }
@@ -218,7 +218,7 @@ void DefaultShaderBindFunctor::operator()() const {
     }
 }
 
-std::int32_t getUniformLocation(const std::string& uniform) {
+std::int32_t getUniformLocation(std::string_view uniform) {
     const ShaderP* program = currentProgram();
     return program ? program->uniformLocation(uniform) : -1;
 }

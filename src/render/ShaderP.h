@@ -10,13 +10,23 @@
 #include "resources/EngineResource.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace Engine {
 
 class Shader;
+
+/// Hashes uniform names given as any string type, so that a lookup by a literal builds no string.
+struct UniformNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+/// Uniform locations by name, searchable with a std::string_view.
+using UniformLocationMap = std::unordered_map<std::string, std::int32_t, UniformNameHash, std::equal_to<>>;
 
 class ShaderP final : public BindableResource, public EventObserver {
 public:
@@ -48,10 +58,10 @@ public:
     [[nodiscard]] Shader& fragmentStage() const { return *fragmentShader; }
     /// The active uniforms after the last successful link, by the name GL reports
     /// (array elements as "materials[0]").
-    [[nodiscard]] const std::unordered_map<std::string, std::int32_t>& uniformLocations() const { return uniforms; }
-    [[nodiscard]] bool hasUniform(const std::string& uniform) const { return uniforms.count(uniform) != 0; }
+    [[nodiscard]] const UniformLocationMap& uniformLocations() const { return uniforms; }
+    [[nodiscard]] bool hasUniform(std::string_view uniform) const { return uniforms.find(uniform) != uniforms.end(); }
     /// The cached location of `uniform`, or -1 when the program has no such active uniform.
-    [[nodiscard]] std::int32_t uniformLocation(const std::string& uniform) const;
+    [[nodiscard]] std::int32_t uniformLocation(std::string_view uniform) const;
     /// The cached location of a uniform the program is known to have. A name it lacks (for
     /// example after a failed link) prints one line, the first time per name, and gives -1,
     /// which GL's uniform calls ignore.
@@ -67,7 +77,7 @@ private:
     void releaseProgram();
 
     std::uint32_t programId = 0;
-    std::unordered_map<std::string, std::int32_t> uniforms;
+    UniformLocationMap uniforms;
     std::unordered_set<std::uint32_t> attachedUBOs;
     Shader* vertexShader;
     Shader* fragmentShader;
@@ -92,7 +102,7 @@ struct DefaultShaderUnbindFunctor {
 
 /// The cached location of `uniform` in the current program; -1 when it lacks it or no program
 /// is current.
-[[nodiscard]] std::int32_t getUniformLocation(const std::string& uniform);
+[[nodiscard]] std::int32_t getUniformLocation(std::string_view uniform);
 /// The cached location of a uniform the current program is known to have; a missing one is
 /// reported once (see ShaderP::uniformLocationUnsafe) and gives -1.
 std::int32_t getUniformLocationUnsafe(const std::string& uniform);

@@ -65,12 +65,13 @@ const char* materialSamplerName(MaterialComponentType slot) {
     return SAMPLER_NAMES.at(static_cast<std::size_t>(slot));
 }
 
-std::vector<std::uint32_t> materialTextureUnits(MaterialComponentType slot) {
+MaterialTextureUnits materialTextureUnits(MaterialComponentType slot) {
+    // A plain value: every bound material asks for its slots' units every frame.
     switch (slot) {
-    case MaterialComponentType::Reflection: return {7, 8};
-    case MaterialComponentType::Refraction: return {9, 10};
-    case MaterialComponentType::Heightmap: return {11};
-    default: return {static_cast<std::uint32_t>(slot)};
+    case MaterialComponentType::Reflection: return {{7, 8}, 2};
+    case MaterialComponentType::Refraction: return {{9, 10}, 2};
+    case MaterialComponentType::Heightmap: return {{11, 0}, 1};
+    default: return {{static_cast<std::uint32_t>(slot), 0}, 1};
     }
 }
 

@@ -46,7 +46,14 @@ inline constexpr std::uint32_t MATERIAL_COMPONENT_COUNT = 10;
 [[nodiscard]] const char* materialSamplerName(MaterialComponentType slot);
 /// The texture units a slot binds, in order: one unit, or two for reflection (7, 8) and
 /// refraction (9, 10).
-[[nodiscard]] std::vector<std::uint32_t> materialTextureUnits(MaterialComponentType slot);
+struct MaterialTextureUnits {
+    std::array<std::uint32_t, 2> units{};
+    std::size_t count = 0;
+    [[nodiscard]] const std::uint32_t* begin() const { return units.data(); }
+    [[nodiscard]] const std::uint32_t* end() const { return units.data() + count; }
+    [[nodiscard]] std::size_t size() const { return count; }
+};
+[[nodiscard]] MaterialTextureUnits materialTextureUnits(MaterialComponentType slot);
 
 /// One occupied slot: a texture (owned by the resource manager) and the slot it fills.
 class MaterialComponent {

@@ -143,12 +143,12 @@ void VertexData::setIndices(std::vector<std::uint16_t>& newIndices, bool uploadN
     if (uploadNow) uploadIndices(orphan);
 }
 
-std::vector<std::uint8_t> VertexData::layOut(int attributeIndex, std::size_t& offset) const {
-    std::vector<std::uint8_t> bytes;
+void VertexData::layOut(int attributeIndex, std::size_t& offset, std::vector<std::uint8_t>& bytes) const {
+    bytes.clear();
     offset = 0;
     const auto& attributes = format.attributeInfo;
     if (!format.interleavingType) {
-        if (attributes.empty()) return bytes;
+        if (attributes.empty()) return;
         const auto stride = static_cast<std::size_t>(attributes[0].stride);
         const std::size_t vertices = counts[0];
         bytes.assign(stride * vertices, 0);
@@ -161,16 +161,15 @@ std::vector<std::uint8_t> VertexData::layOut(int attributeIndex, std::size_t& of
                 cursor += size;
             }
         }
-        return bytes;
+        return;
     }
     if (attributeIndex < 0) {
         for (const auto& block : data) bytes.insert(bytes.end(), block.begin(), block.end());
-        return bytes;
+        return;
     }
     const auto index = static_cast<std::size_t>(attributeIndex);
     for (std::size_t a = 0; a < index; ++a) offset += data[a].size();
-    bytes = data[index];
-    return bytes;
+    bytes.assign(data[index].begin(), data[index].end());
 }
 
 void VertexData::sendDataToGPU(bool orphan, int attributeIndex) {
@@ -181,7 +180,10 @@ void VertexData::sendDataToGPU(bool orphan, int attributeIndex) {
     std::size_t offset = 0;
     // Interleaved buffers are always sent whole: every vertex record holds every attribute.
     const bool singleBlock = format.interleavingType && attributeIndex >= 0;
-    std::vector<std::uint8_t> bytes = layOut(singleBlock ? attributeIndex : -1, offset);
+    // A first upload lays out into a temporary; later ones reuse the kept staging bytes.
+    std::vector<std::uint8_t> firstUpload;
+    std::vector<std::uint8_t>& bytes = vbo.usage != 0 ? m_Staging : firstUpload;
+    layOut(singleBlock ? attributeIndex : -1, offset, bytes);
     const auto byteCount = static_cast<GLsizeiptr>(bytes.size());
 
     const bool fits = vbo.usage != 0 && static_cast<std::size_t>(vbo.size) >= offset + bytes.size();
@@ -195,7 +197,7 @@ void VertexData::sendDataToGPU(bool orphan, int attributeIndex) {
     } else {
         if (singleBlock) {
             // The block does not fit the current store: lay the whole buffer out again.
-            bytes = layOut(-1, offset);
+            layOut(-1, offset, bytes);
         }
         const auto total = static_cast<GLsizeiptr>(bytes.size());
         vbo.usage = GL_DYNAMIC_DRAW;

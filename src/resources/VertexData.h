@@ -156,9 +156,14 @@ public:
     std::vector<std::unique_ptr<epriv::BufferObject>> buffers;
 
 private:
-    /// The bytes of attribute `attributeIndex` or (-1) of all attributes, laid out as the format says.
-    [[nodiscard]] std::vector<std::uint8_t> layOut(int attributeIndex, std::size_t& offset) const;
+    /// The bytes of attribute `attributeIndex` or (-1) of all attributes, laid out as the format
+    /// says, into `bytes` (replacing what it held, keeping its capacity).
+    void layOut(int attributeIndex, std::size_t& offset, std::vector<std::uint8_t>& bytes) const;
     void uploadIndices(bool orphan);
+
+    // The laid-out bytes of the last upload, kept only by data uploaded more than once (the
+    // overlay's text mesh, every frame), so that re-uploads allocate nothing.
+    std::vector<std::uint8_t> m_Staging;
 };
 
 } // namespace Engine

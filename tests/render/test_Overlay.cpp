@@ -432,3 +432,23 @@ TEST_F(OverlayTest, ClearedRequestsAreGoneAndTheirStorageReleased) {
     target->begin();
     EXPECT_EQ(draw().drawn(), 0) << "the next frame draws nothing";
 }
+
+TEST_F(OverlayTest, EndOfFrameEmptiesTheQueuesButKeepsTheirStorageForTheNextFrame) {
+    text(*blocks, "A text longer than any short-string buffer", {10, 50});
+    rect({32, 20}, {6, 6}, glm::vec4(1.0f));
+    overlay->endFrame();
+    EXPECT_TRUE(overlay->textQueue().empty());
+    EXPECT_TRUE(overlay->textureQueue().empty());
+    EXPECT_GE(overlay->textQueue().capacity(), 1u);
+    EXPECT_GE(overlay->textureQueue().capacity(), 1u);
+    target->begin();
+    EXPECT_EQ(draw().drawn(), 0) << "the ended frame's requests are not drawn again";
+
+    // The next frame's text reuses the buffer of the last one and is its own text, not that one.
+    text(*blocks, "AB", {10, 50});
+    ASSERT_EQ(overlay->textQueue().size(), 1u);
+    EXPECT_EQ(overlay->textQueue().front().text, "AB");
+    EXPECT_GE(overlay->textQueue().front().text.capacity(), std::string("A text longer than any short-string buffer").size());
+    target->begin();
+    EXPECT_EQ(draw().drawn(), 2 * 64) << "two glyphs of 8 x 8 pixels";
+}

@@ -42,7 +42,13 @@ OverlayPass::OverlayPass(RenderManager& renderManager) : manager(renderManager) 
 
 void OverlayPass::queueText(Font& font, const std::string& text, const glm::vec2& position, const glm::vec4& color,
                             const glm::vec2& scale, float angle, float depth) {
-    m_TextQueue.push_back(TextRequest{&font, position, scale, color, angle, depth, text});
+    std::string copy;
+    if (!m_SpareTexts.empty()) {
+        copy = std::move(m_SpareTexts.back());
+        m_SpareTexts.pop_back();
+    }
+    copy.assign(text);
+    m_TextQueue.push_back(TextRequest{&font, position, scale, color, angle, depth, std::move(copy)});
 }
 
 void OverlayPass::queueTexture(Texture* texture, const glm::vec2& position, const glm::vec4& color,
@@ -53,6 +59,13 @@ void OverlayPass::queueTexture(Texture* texture, const glm::vec2& position, cons
 void OverlayPass::clear() {
     std::vector<TextRequest>().swap(m_TextQueue);
     std::vector<TextureRequest>().swap(m_TextureQueue);
+    std::vector<std::string>().swap(m_SpareTexts);
+}
+
+void OverlayPass::endFrame() {
+    for (TextRequest& request : m_TextQueue) m_SpareTexts.push_back(std::move(request.text));
+    m_TextQueue.clear();
+    m_TextureQueue.clear();
 }
 
 // -------------------------------------------------------------------------------------------------

@@ -95,8 +95,14 @@ public:
      * cut at MAX_TEXT_GLYPHS glyphs.
      */
     void drawTexts(ShaderP& program, Mesh& fontPlane, const glm::mat4& projection);
-    /// Empties both queues and releases their storage (run at the end of every frame, drawn or not).
+    /// Empties both queues and releases their storage.
     void clear();
+    /**
+     * @brief Empties both queues at the end of a frame, drawn or not, but keeps their storage
+     * and the texts' buffers for the next frame's requests: a frame that queues no more than an
+     * earlier one allocates nothing.
+     */
+    void endFrame();
 
     [[nodiscard]] const std::vector<TextRequest>& textQueue() const { return m_TextQueue; }
     [[nodiscard]] const std::vector<TextureRequest>& textureQueue() const { return m_TextureQueue; }
@@ -111,6 +117,8 @@ private:
     RenderManager& manager;
     std::vector<TextRequest> m_TextQueue;
     std::vector<TextureRequest> m_TextureQueue;
+    // Text buffers of earlier frames' requests, handed to new requests.
+    std::vector<std::string> m_SpareTexts;
     std::vector<glm::vec3> m_TextPoints;
     std::vector<glm::vec2> m_TextUVs;
     std::vector<std::uint16_t> m_TextIndices;
