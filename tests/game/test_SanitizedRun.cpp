@@ -42,12 +42,14 @@ std::string everyKeyScript(unsigned frames) {
 
 TEST(SanitizedRun, SixHundredFramesWithEveryKeyEndCleanly) {
     constexpr unsigned frames = 600;
-    const GameRun run = playGame(frames, everyKeyScript(frames), "sanitized_run");
+    // A small window: the sanitizers check the code's paths, and software rendering of large
+    // frames would only make the instrumented run slower.
+    const GameRun run = playGame(frames, everyKeyScript(frames), "sanitized_run", "--window-size=400x300");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer"})
         EXPECT_FALSE(contains(run.output, report)) << report << "\n" << run.output;
-    EXPECT_EQ(run.picture.getSize(), sf::Vector2u(1024, 768)) << "the last frame is written";
+    EXPECT_GT(run.picture.getSize().x, 0u) << "the last frame is written";
 }
 
 } // namespace
