@@ -5,6 +5,7 @@
 #include "core/platform/ProcessClock.h"
 #include "core/platform/StopSignals.h"
 #include "ecs/Scene.h"
+#include "physics/GLDebugDrawer.h"
 #include "render/GLObjectCensus.h"
 #include "render/Renderer.h"
 
@@ -31,7 +32,9 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
 
 EngineCore::~EngineCore() {
     // Members die in reverse order of construction: workers, renderer, sounds, debug data,
-    // resources with the window and scenes, physics, events.
+    // resources with the window and scenes, physics, events. The physics world outlives the
+    // scenes' bodies and so the window, so its debug lines give their GL names back now.
+    if (GLDebugDrawer* drawer = physicsManager ? physicsManager->debugDrawer() : nullptr) drawer->releaseBuffer();
     if (Core::engine == this) Core::engine = nullptr;
 }
 

@@ -55,13 +55,17 @@ GLDebugDrawer::GLDebugDrawer() {
 
 GLDebugDrawer::~GLDebugDrawer() {
     if (m_Registered) unregisterEvent(EventType::WindowFullscreenChanged);
+    releaseBuffer();
+    m_Vertices.clear();
+}
+
+void GLDebugDrawer::releaseBuffer() {
     deleteVertexArray();
     if (m_VertexBuffer != 0) {
         if (auto* c = cache()) c->deleteBuffer(m_VertexBuffer);
         else glDeleteBuffers(1, &m_VertexBuffer);
         m_VertexBuffer = 0;
     }
-    m_Vertices.clear();
 }
 
 void GLDebugDrawer::createBuffer() {

@@ -48,6 +48,9 @@ public:
      * origin, GL_DYNAMIC_DRAW) and builds the vertex array. Nothing when the buffer exists.
      */
     void createBuffer();
+    /// Deletes the vertex buffer and vertex array while the context that made them is still
+    /// there; the next draw creates them again.
+    void releaseBuffer();
 
     /**
      * @brief Writes the collected vertices into the buffer with one glBufferSubData, draws them

@@ -66,7 +66,8 @@ TEST(GameRun, TerminationSignalEndsTheRunCleanlyWithNoGLObjectLeft) {
     // No frame limit: the run ends only because of the signal, after the frame in progress.
     const std::string shot = std::string(QUORVO_BINARY_DIR) + "/signal_stop.png";
     std::remove(shot.c_str());
-    const GameProcess run = runGame("--fixed-dt=0.0166 --gl-census --screenshot=" + shot + " & game=$!; sleep 4; "
+    // With the physics wireframes on, whose buffers outlive the window, the census still ends at 0.
+    const GameProcess run = runGame("--fixed-dt=0.0166 --physics-debug --gl-census --screenshot=" + shot + " & game=$!; sleep 4; "
                                     "kill -TERM $game; wait $game");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Screenshot written to " + shot)) << run.output;
