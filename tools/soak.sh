@@ -32,7 +32,7 @@ launcher=$!
 # The game is the launcher itself on a real display, its child under with-display.sh.
 game=""
 for _ in $(seq 1 100); do
-    game=$(pgrep -n -f "quorvo-space console --seed=1 --fixed-dt=0.0166 --input-script=$work/keys.txt" || true)
+    game=$(pgrep -n -f "^\./quorvo-space console --seed=1 --fixed-dt=0.0166 --input-script=$work/keys.txt" || true)
     [ -n "$game" ] && break
     sleep 0.1
 done
