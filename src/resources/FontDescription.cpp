@@ -28,23 +28,31 @@ std::uint32_t* fieldOf(FontGlyph& glyph, std::string_view key) {
     return nullptr;
 }
 
-/// Reads the key=value pieces of one "char " line into `glyph`.
-void readGlyphLine(std::string_view line, FontGlyph& glyph) {
+/// Calls `visit(piece)` for every piece of a line split at blanks (empty pieces included) until
+/// it returns false.
+template <class Visit> void forEachPiece(std::string_view line, Visit&& visit) {
     std::size_t start = 0;
     while (start <= line.size()) {
         std::size_t end = line.find(' ', start);
         if (end == std::string_view::npos) end = line.size();
         const std::string_view piece = line.substr(start, end - start);
         start = end + 1;
-        if (piece.empty()) continue;
+        if (!visit(piece)) return;
+    }
+}
+
+/// Reads the key=value pieces of one "char " line into `glyph`.
+void readGlyphLine(std::string_view line, FontGlyph& glyph) {
+    forEachPiece(line, [&](std::string_view piece) {
+        if (piece.empty()) return true;
         const std::size_t equals = piece.find('=');
-        const std::string_view key = piece.substr(0, equals);
-        std::uint32_t* field = fieldOf(glyph, key);
-        if (field == nullptr) continue;
+        std::uint32_t* field = fieldOf(glyph, piece.substr(0, equals));
+        if (field == nullptr) return true;
         // A piece without "=" has an empty value, which the conversion rejects.
         const std::string_view value = equals == std::string_view::npos ? std::string_view{} : piece.substr(equals + 1);
         *field = static_cast<std::uint32_t>(parseFontInt(value));
-    }
+        return true;
+    });
 }
 
 /// Calls `visit(line, number)` for every line (numbers from 1) until it returns false.
@@ -61,16 +69,13 @@ template <class Visit> void forEachLine(std::string_view text, Visit&& visit) {
 
 /// The value of the first piece `key`=value of a line, split at blanks; nothing when absent.
 std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string_view::npos) end = line.size();
-        const std::string_view piece = line.substr(start, end - start);
-        start = end + 1;
+    std::optional<std::string_view> value;
+    forEachPiece(line, [&](std::string_view piece) {
         const std::size_t equals = piece.find('=');
-        if (equals != std::string_view::npos && piece.substr(0, equals) == key) return piece.substr(equals + 1);
-    }
-    return std::nullopt;
+        if (equals != std::string_view::npos && piece.substr(0, equals) == key) value = piece.substr(equals + 1);
+        return !value;
+    });
+    return value;
 }
 
 } // namespace
