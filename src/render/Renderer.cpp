@@ -112,6 +112,7 @@ void Renderer::teardown() {
     m_BlackTexture.reset();
     // A program being current would leave the cache pointing at a deleted object.
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
+    m_LightVariant.reset();
     m_Deferred.reset();
     m_Forward.reset();
     for (auto& p : m_Programs) p.reset();
@@ -201,6 +202,7 @@ void Renderer::createShadersAndPrograms() {
         return std::make_unique<ShaderP>(info.name, m_Shaders.at(static_cast<std::size_t>(info.vertex)),
                                          m_Shaders.at(static_cast<std::size_t>(info.fragment)));
     };
+    m_LightVariant.reset();
     m_Programs.clear();
     m_Programs.resize(RENDERER_PROGRAM_COUNT);
     m_Deferred = make(programTable[0]);

@@ -12,6 +12,7 @@
 // destruction (the RenderManager destroys the renderer before the window closes).
 
 #include "render/GpuPassProfiler.h"
+#include "render/LightModelVariant.h"
 #include "render/PostProcessSettings.h"
 #include "render/passes/OverlayPass.h"
 
@@ -230,6 +231,10 @@ public:
     /// An entry of the program list; null before set-up.
     [[nodiscard]] ShaderP* program(RendererProgram which) const;
     [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
+    /// The program the lighting pass shades lights with for the current material list: the
+    /// variant with its reflectance models fixed when all materials share them, else
+    /// DeferredLight. Builds the variant the first time; null before set-up.
+    [[nodiscard]] ShaderP* lightProgram();
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
 
     [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const;
@@ -356,6 +361,7 @@ private:
     std::unique_ptr<ShaderP> m_Deferred;
     std::unique_ptr<ShaderP> m_Forward;
     std::vector<std::unique_ptr<ShaderP>> m_Programs;
+    LightModelVariant m_LightVariant;
 
     std::array<std::unique_ptr<Mesh>, BUILTIN_MESH_COUNT> m_Meshes;
     std::unique_ptr<Texture> m_WhiteTexture;

@@ -54,13 +54,13 @@ protected:
 
     /// LightDataC of the light program, as the last light left it.
     static glm::vec4 lightDataC() {
-        Engine::ShaderP* light = renderer().program(Engine::epriv::RendererProgram::DeferredLight);
+        Engine::ShaderP* light = renderer().lightProgram();
         glm::vec4 value(0.0f);
         glGetUniformfv(light->program(), light->uniformLocation("LightDataC"), &value.x);
         return value;
     }
     static void setLightDataC(const glm::vec4& value) {
-        Engine::ShaderP* light = renderer().program(Engine::epriv::RendererProgram::DeferredLight);
+        Engine::ShaderP* light = renderer().lightProgram();
         light->bind();
         glUniform4f(light->uniformLocation("LightDataC"), value.x, value.y, value.z, value.w);
     }
@@ -128,6 +128,40 @@ TEST_F(Frame, LightsOutsideTheFrustumOrTooFarAwayAddNothingAndSetNothing) {
     renderFrame();
     EXPECT_NE(lightDataC(), glm::vec4(7.0f));
     EXPECT_GT(lightAt({0.0f, 0.0f, 0.0f}), 0.0f);
+}
+
+TEST_F(Frame, LightProgramWithFixedModelsShadesAsTheGeneralOne) {
+    buildWall();
+    PointLight light(2.0f, 1.0f, 4.0f, *scene);
+    const std::array<glm::vec3, 3> points{glm::vec3(0.0f), glm::vec3(3.0f, 2.0f, 0.0f), glm::vec3(-5.0f, -4.0f, 0.0f)};
+    auto lightValues = [&] {
+        renderFrame();
+        std::array<float, 3> values{};
+        for (std::size_t i = 0; i < points.size(); ++i) values[i] = lightAt(points[i]);
+        return values;
+    };
+    Engine::ShaderP* general = renderer().program(Engine::epriv::RendererProgram::DeferredLight);
+    const auto shareModels = [] {
+        for (const glm::vec4& m : Engine::Material::materialList)
+            if (m.a != Engine::Material::materialList.front().a || m.b != Engine::Material::materialList.front().b)
+                return false;
+        return true;
+    };
+    if (!shareModels()) GTEST_SKIP() << "an earlier test left materials with other models";
+    ASSERT_NE(renderer().lightProgram(), general);
+    const std::array<float, 3> fixed = lightValues();
+
+    // One material with other models sends the pass back to the general program.
+    const Engine::Handle other = flatMaterial("OtherModels");
+    resources->get<Engine::Material>(other)->setSpecularModel(1);
+    ASSERT_EQ(renderer().lightProgram(), general);
+    const std::array<float, 3> reference = lightValues();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(reference[i], 0.0f);
+        EXPECT_NEAR(fixed[i], reference[i], 1e-3f * reference[i]);
+    }
+    resources->get<Engine::Material>(other)->setSpecularModel(3);
 }
 
 TEST_F(Frame, CameraInsideTheLightSphereStillLightsWhatIsBehind) {

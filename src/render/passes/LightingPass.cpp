@@ -80,7 +80,7 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
     const ComponentBody* cameraBody = camera.getComponent<ComponentBody>();
     const glm::vec3 cameraPosition = cameraBody ? cameraBody->position() : glm::vec3(0.0f);
 
-    program(RendererProgram::DeferredLight)->bind();
+    lightProgram()->bind();
     const std::vector<glm::vec4>& materials = Material::materialList;
     sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
     sendUniform4f("ScreenData", 0.0f, gamma, static_cast<float>(w), static_cast<float>(h));
@@ -107,6 +107,12 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
         imageBasedPass(gbuffer, scene, w, h);
     }
     cache.disable(GLCapability::StencilTest);
+}
+
+ShaderP* Renderer::lightProgram() {
+    ShaderP* general = program(RendererProgram::DeferredLight);
+    if (general == nullptr) return nullptr;
+    return &m_LightVariant.select(Material::materialList, *general, general->vertexStage());
 }
 
 void Renderer::drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume) {

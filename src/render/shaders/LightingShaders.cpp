@@ -142,10 +142,16 @@ vec3 CalcLightInternal(vec3 LightDir, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv)
     vec3 SpecularFactor = ConstantZeroVec3;
 )GLSL";
 
-// Every diffuse model (materials[m].a) and specular model (materials[m].b).
+// Every diffuse model (materials[m].a) and specular model (materials[m].b), or the one pair
+// FIXED_DIFFUSE_MODEL and FIXED_SPECULAR_MODEL name when every material uses it.
 constexpr std::string_view lightShadeAllModels = R"GLSL(
+#ifdef FIXED_DIFFUSE_MODEL
+    const float diffuseModel = FIXED_DIFFUSE_MODEL;
+    const float specularModel = FIXED_SPECULAR_MODEL;
+#else
     float diffuseModel = material.a;
     float specularModel = material.b;
+#endif
     if(diffuseModel == 1.0)
         LightDiffuseColor *= DiffuseOrenNayar(ViewDir, LightDir, NdotL, VdotN, alpha);
     else if(diffuseModel == 2.0)
@@ -200,44 +206,38 @@ float CalculateAttenuation(float Dist, float LightRadius){
         attenuation = 1.0 / max(1.0, pow((Dist / LightRadius) + 1.0, 2.0));
     return attenuation;
 }
-vec3 CalcPointLight(vec3 LightPos, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
-    vec3 RawDirection = LightPos - PxlWorldPos;
-    float Dist = length(RawDirection);
-    vec3 LightDir = RawDirection / max(Dist, 0.000001);
-    vec3 c = CalcLightInternal(LightDir, PxlWorldPos, PxlNormal, uv);
-    return c * CalculateAttenuation(Dist, 1.0);
-}
-vec3 CalcSpotLight(vec3 SpotLightDir, vec3 LightPos, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
-    vec3 c = CalcPointLight(LightPos, PxlWorldPos, PxlNormal, uv);
-    float cosAngle = dot(normalize(LightPos - PxlWorldPos), -SpotLightDir);
-    return c * smoothstep(LightDataE.y, LightDataE.x, cosAngle);
-}
-vec3 CalcRodLight(vec3 A, vec3 B, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
-    vec3 BMinusA = B - A;
-    float lengthSquared = max(dot(BMinusA, BMinusA), 0.000001);
-    float t = clamp(dot(PxlWorldPos - A, BMinusA / lengthSquared), 0.0, 1.0);
-    vec3 closestPoint = A + t * BMinusA;
-    return CalcPointLight(closestPoint, PxlWorldPos, PxlNormal, uv);
-}
-
+// The kinds differ only in the direction towards the light and a factor on the result: the
+// shading itself is written, and run, once per pixel.
 void main(){
     vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
     vec3 PxlNormal = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
     vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
-    vec3 LightPosition = LightDataC.yzw;
     vec3 LightDirection = normalize(vec3(LightDataA.w, LightDataB.x, LightDataB.y));
+    float kind = LightDataD.w;
+
+    vec3 LightPosition = LightDataC.yzw;
+    if(kind == 4.0){
+        // A rod shines from the point of its segment A..B nearest to the pixel.
+        vec3 A = vec3(LightDataA.w, LightDataB.xy);
+        vec3 BMinusA = LightDataC.yzw - A;
+        float lengthSquared = max(dot(BMinusA, BMinusA), 0.000001);
+        float t = clamp(dot(PxlPosition - A, BMinusA / lengthSquared), 0.0, 1.0);
+        LightPosition = A + t * BMinusA;
+    }
+    vec3 RawDirection = LightPosition - PxlPosition;
+    float Dist = length(RawDirection);
+    vec3 LightDir = RawDirection / max(Dist, 0.000001);
+    float factor = 1.0;
+    if(kind == 2.0)
+        LightDir = LightDirection;
+    if(kind == 1.0 || kind == 3.0 || kind == 4.0)
+        factor = CalculateAttenuation(Dist, 1.0);
+    if(kind == 3.0)
+        factor *= smoothstep(LightDataE.y, LightDataE.x, dot(LightDir, -LightDirection));
 
     vec3 lightCalculation = ConstantZeroVec3;
-    if(LightDataD.w == 0.0)
-        lightCalculation = CalcLightInternal(normalize(LightPosition - PxlPosition), PxlPosition, PxlNormal, uv);
-    else if(LightDataD.w == 1.0)
-        lightCalculation = CalcPointLight(LightPosition, PxlPosition, PxlNormal, uv);
-    else if(LightDataD.w == 2.0)
-        lightCalculation = CalcLightInternal(LightDirection, PxlPosition, PxlNormal, uv);
-    else if(LightDataD.w == 3.0)
-        lightCalculation = CalcSpotLight(LightDirection, LightPosition, PxlPosition, PxlNormal, uv);
-    else if(LightDataD.w == 4.0)
-        lightCalculation = CalcRodLight(vec3(LightDataA.w, LightDataB.xy), LightDataC.yzw, PxlPosition, PxlNormal, uv);
+    if(kind == 0.0 || kind == 1.0 || kind == 2.0 || kind == 3.0 || kind == 4.0)
+        lightCalculation = CalcLightInternal(LightDir, PxlPosition, PxlNormal, uv) * factor;
     gl_FragData[0] = vec4(lightCalculation, 1.0);
 }
 )GLSL";

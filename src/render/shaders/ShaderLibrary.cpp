@@ -179,6 +179,15 @@ std::string assembleShader(BuiltinShader id) {
     return text;
 }
 
+std::string assembleLightFragment(float diffuseModel, float specularModel) {
+    std::string text = assembleShader(S::LightFragment);
+    // After the leading empty line, which the conversion's version line takes.
+    const std::string defines = "#define FIXED_DIFFUSE_MODEL " + std::to_string(diffuseModel) +
+                                "\n#define FIXED_SPECULAR_MODEL " + std::to_string(specularModel) + "\n";
+    text.insert(1, defines);
+    return text;
+}
+
 std::vector<std::string> assembleAllShaders() {
     std::vector<std::string> all;
     all.reserve(BUILTIN_SHADER_COUNT);

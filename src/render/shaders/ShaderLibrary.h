@@ -84,6 +84,12 @@ struct BuiltinShaderInfo {
  */
 [[nodiscard]] std::string assembleShader(BuiltinShader id);
 
+/**
+ * @brief The light fragment ("light.frag") with its reflectance models fixed to one diffuse
+ *        and one specular model, given as the values the material list holds.
+ */
+[[nodiscard]] std::string assembleLightFragment(float diffuseModel, float specularModel);
+
 /// Every built-in source assembled, in index order (element i is stage i).
 [[nodiscard]] std::vector<std::string> assembleAllShaders();
 
