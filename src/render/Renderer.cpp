@@ -202,6 +202,7 @@ void Renderer::createShadersAndPrograms() {
         return std::make_unique<ShaderP>(info.name, m_Shaders.at(static_cast<std::size_t>(info.vertex)),
                                          m_Shaders.at(static_cast<std::size_t>(info.fragment)));
     };
+    m_GeometryInputs.reset();
     m_LightVariant.reset();
     m_Programs.clear();
     m_Programs.resize(RENDERER_PROGRAM_COUNT);

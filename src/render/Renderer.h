@@ -11,6 +11,7 @@
 // Main thread only; the GL context must be current for `init`, the window hooks, `render` and
 // destruction (the RenderManager destroys the renderer before the window closes).
 
+#include "render/GeometryProgramInputs.h"
 #include "render/GpuPassProfiler.h"
 #include "render/LightModelVariant.h"
 #include "render/PostProcessSettings.h"
@@ -235,6 +236,8 @@ public:
     /// variant with its reflectance models fixed when all materials share them, else
     /// DeferredLight. Builds the variant the first time; null before set-up.
     [[nodiscard]] ShaderP* lightProgram();
+    /// The material inputs the geometry program reads (bit i for MaterialComponentType i).
+    [[nodiscard]] std::uint32_t geometryInputs() const { return m_GeometryInputs.inputs(); }
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
 
     [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const;
@@ -362,6 +365,7 @@ private:
     std::unique_ptr<ShaderP> m_Forward;
     std::vector<std::unique_ptr<ShaderP>> m_Programs;
     LightModelVariant m_LightVariant;
+    GeometryProgramInputs m_GeometryInputs;
 
     std::array<std::unique_ptr<Mesh>, BUILTIN_MESH_COUNT> m_Meshes;
     std::unique_ptr<Texture> m_WhiteTexture;

@@ -88,6 +88,16 @@ void ShaderP::unload() {
     EngineResource::unload();
 }
 
+void ShaderP::relink() {
+    if (!isLoaded()) {
+        load();
+        return;
+    }
+    if (compiled) releaseProgram();
+    convertSources();
+    if (!conversionFailed) compileAndLink();
+}
+
 void ShaderP::convertSources() {
     conversionFailed = false;
     const std::uint32_t extensions = epriv::shaderExtensionFlags();

@@ -45,6 +45,10 @@ public:
     void load() override;
     /// Deletes the GL program and empties the caches; prints "(Shader Program) : <name> - unloaded.".
     void unload() override;
+    /// Converts, compiles and links again from its stages' current text (after
+    /// `Shader::setCode`), without the load lines. Uniform values and buffer attachments start
+    /// afresh; when the program was current, no program is afterwards.
+    void relink();
     /// Makes this the current program (glUseProgram) and runs the bind functor, unless it
     /// already is current, in which case nothing happens.
     void bind() override;

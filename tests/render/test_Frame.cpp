@@ -409,6 +409,36 @@ TEST_F(Frame, ShipMatchesItsReferencePicture) {
 
 namespace {
 
+TEST_F(Frame, GeometryProgramReadsTheInputsOfMaterialsAddedLater) {
+    // The program is relinked for the inputs of the materials drawn with it: so far none has a
+    // specular map. A cube added later with a black one brings the map into the program.
+    constexpr std::uint32_t SPECULAR_MAP = 1u << static_cast<std::uint32_t>(Engine::MaterialComponentType::Specular);
+    buildWall();
+    // A whole frame (updates and culling first), then its geometry pass again: the later passes
+    // reuse Misc.
+    auto geometryPass = [&] {
+        renderFrame();
+        renderer().geometryPass(gbuffer(), *scene, *camera);
+    };
+    geometryPass();
+    ASSERT_EQ(renderer().geometryInputs() & SPECULAR_MAP, 0u) << "the program still reads specular maps";
+
+    sf::Image black;
+    black.create(4, 4, sf::Color::Black);
+    const std::string specularFile = tempDir() + "/BlackSpecular.png";
+    ASSERT_TRUE(black.saveToFile(specularFile));
+    const Engine::Handle matte = resources->addMaterial("Matte", specularFile, "", "", specularFile);
+    addModel(renderer().builtinMesh(BuiltinMesh::Cube), {0.0f, 0.0f, 1.0f}, matte);
+    geometryPass();
+    EXPECT_NE(renderer().geometryInputs() & SPECULAR_MAP, 0u);
+    // Misc.g holds the specular strength (RGBA8: half a step of tolerance): the map's 0 on the
+    // cube's face, the default 1 on the wall beside it.
+    const glm::uvec2 cube = project({0.0f, 0.0f, 2.0f});
+    const glm::uvec2 wall = project({6.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(readTarget(GBufferType::Misc, cube.x, cube.y).g, 0.0f, 0.5f / 255.0f + 1e-6f);
+    EXPECT_NEAR(readTarget(GBufferType::Misc, wall.x, wall.y).g, 1.0f, 0.5f / 255.0f + 1e-6f);
+}
+
 TEST_F(Frame, SkyKeepsTheGodRayClearValueInMisc) {
     // Where only the sky is drawn, Misc holds what the geometry pass cleared it to: the god-ray
     // colour the sky emits, or nothing when god rays are off. Read before tone mapping reuses

@@ -21,7 +21,11 @@ void main(){
 // The geometry pass. Outputs: 0 colour; 1 (octahedral normal, material index + ambient
 // occlusion, packed metalness and smoothness); 2 (glow, specular, packed god-ray red and green,
 // god-ray blue). Every flag of the conditionals is tested against 0.5 (the normal-map flag
-// against 0.9 and 0.4: uncompressed or two-channel maps).
+// against 0.9 and 0.4: uncompressed or two-channel maps). A CPU rasteriser runs every branch
+// for every pixel, so the renderer compiles out the inputs no material of the scene has with
+// WITHOUT_NORMAL_MAP, WITHOUT_GLOW_MAP, WITHOUT_SPECULAR_MAP, WITHOUT_AO_MAP,
+// WITHOUT_METALNESS_MAP, WITHOUT_SMOOTHNESS_MAP, WITHOUT_REFLECTION, WITHOUT_REFRACTION and
+// WITHOUT_PARALLAX.
 extern const std::string_view geometryFragment = R"GLSL(
 USE_LOG_DEPTH_FRAGMENT
 
@@ -94,15 +98,23 @@ void main(){
     float glow = MaterialBasePropertiesOne.x;
     float specular = 1.0;
 
+#ifndef WITHOUT_PARALLAX
     if(ThirdConditionals.y > 0.5)
         uv = ParallaxMap(normalize(TangentCameraPos - TangentFragPos));
+#endif
 
+#ifndef WITHOUT_AO_MAP
     if(SecondConditionals.x > 0.5)
         ao *= texture2D(AOTexture, uv).r;
+#endif
+#ifndef WITHOUT_METALNESS_MAP
     if(SecondConditionals.y > 0.5)
         metalness *= texture2D(MetalnessTexture, uv).r;
+#endif
+#ifndef WITHOUT_SMOOTHNESS_MAP
     if(SecondConditionals.z > 0.5)
         smoothness *= texture2D(SmoothnessTexture, uv).r;
+#endif
     float materialValue = Material_F0AndID.w + ao;
 
     if(FirstConditionals.x > 0.5)
@@ -110,30 +122,40 @@ void main(){
     else
         color *= vec4(Material_F0AndID.rgb, 1.0);
 
+#ifndef WITHOUT_NORMAL_MAP
     if(FirstConditionals.y > 0.9)
         N = CalcBumpedNormal(uv, NormalTexture);
     else if(FirstConditionals.y > 0.4)
         N = CalcBumpedNormalCompressed(uv, NormalTexture);
+#endif
 
+#ifndef WITHOUT_REFLECTION
     if(SecondConditionals.w > 0.5){
         vec4 reflection = textureCube(ReflectionTexture, reflect(N, normalize(CamPosition - WorldPosition)));
         reflection *= texture2D(ReflectionTextureMap, uv).r;
         reflection.a *= MaterialDataA.x;
         color = PaintersAlgorithm(reflection, color);
     }
+#endif
+#ifndef WITHOUT_REFRACTION
     if(ThirdConditionals.x > 0.5){
         vec4 refraction = textureCube(RefractionTexture, refract(N, normalize(CamPosition - WorldPosition), 1.0 / MaterialDataA.y));
         refraction *= texture2D(RefractionTextureMap, uv).r;
         refraction.a *= MaterialDataA.x;
         color = PaintersAlgorithm(refraction, color);
     }
+#endif
 
     vec2 encodedNormal = EncodeOctahedron(N);
+#ifndef WITHOUT_GLOW_MAP
     if(FirstConditionals.z > 0.5)
         glow += texture2D(GlowTexture, uv).r;
+#endif
     if(Shadeless == 0){
+#ifndef WITHOUT_SPECULAR_MAP
         if(FirstConditionals.w > 0.5)
             specular = texture2D(SpecularTexture, uv).r;
+#endif
     }else{
         encodedNormal = ConstantOneVec2;
         color.rgb *= 1.0 + glow;

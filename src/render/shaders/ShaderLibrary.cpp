@@ -188,6 +188,20 @@ std::string assembleLightFragment(float diffuseModel, float specularModel) {
     return text;
 }
 
+std::string assembleGeometryFragment(std::uint32_t inputs) {
+    // Indexed by material component type; the diffuse texture (0) has no switch.
+    static constexpr std::array<const char*, 10> without = {
+        nullptr,          "WITHOUT_NORMAL_MAP",     "WITHOUT_GLOW_MAP",   "WITHOUT_SPECULAR_MAP",
+        "WITHOUT_AO_MAP", "WITHOUT_METALNESS_MAP",  "WITHOUT_SMOOTHNESS_MAP", "WITHOUT_REFLECTION",
+        "WITHOUT_REFRACTION", "WITHOUT_PARALLAX"};
+    std::string defines;
+    for (std::size_t i = 0; i < without.size(); ++i)
+        if (without[i] != nullptr && (inputs & (1u << i)) == 0) defines.append("#define ").append(without[i]).append("\n");
+    std::string text = assembleShader(S::GeometryFragment);
+    text.insert(1, defines);
+    return text;
+}
+
 std::vector<std::string> assembleAllShaders() {
     std::vector<std::string> all;
     all.reserve(BUILTIN_SHADER_COUNT);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,12 @@ struct BuiltinShaderInfo {
  *        and one specular model, given as the values the material list holds.
  */
 [[nodiscard]] std::string assembleLightFragment(float diffuseModel, float specularModel);
+
+/**
+ * @brief The geometry fragment ("geometry.frag") reading only the material inputs in `inputs`
+ *        (bit i for MaterialComponentType i); the diffuse texture is always read.
+ */
+[[nodiscard]] std::string assembleGeometryFragment(std::uint32_t inputs);
 
 /// Every built-in source assembled, in index order (element i is stage i).
 [[nodiscard]] std::vector<std::string> assembleAllShaders();
