@@ -310,7 +310,11 @@ void Renderer::generateBRDFLookupTable() {
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
 
     brdfProgram->bind();
-    if (const GLint l = brdfProgram->uniformLocation("NUM_SAMPLES"); l != -1) glUniform1i(l, 256);
+    if (const GLint l = brdfProgram->uniformLocation("NUM_SAMPLES"); l != -1) glUniform1i(l, BRDF_LUT_SAMPLES);
+    if (const GLint l = brdfProgram->uniformLocation("SamplePoints[0]"); l != -1) {
+        const std::vector<glm::vec3> points = shaders::brdfSamplePoints(BRDF_LUT_SAMPLES);
+        glUniform3fv(l, BRDF_LUT_SAMPLES, &points[0].x);
+    }
     cache.setColorMask(true, true, true, true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     cache.setColorMask(true, true, false, false);

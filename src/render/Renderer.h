@@ -120,6 +120,7 @@ inline constexpr std::uint32_t BUILTIN_MESH_COUNT = 6;
 class Renderer final {
 public:
     static constexpr unsigned BRDF_LUT_SIZE = 512;
+    static constexpr int BRDF_LUT_SAMPLES = 256; ///< at most shaders::BRDF_MAX_SAMPLES
     static constexpr unsigned SSAO_NOISE_SIZE = 16;
 
     /// Sets the defaults, reserves the text scratch and builds the overlay projection.

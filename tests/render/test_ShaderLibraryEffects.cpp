@@ -43,6 +43,8 @@ TEST_F(EffectShaders, BRDFTableMatchesTheSplitSumIntegral) {
     ASSERT_NE(program.get(), 0u);
     const auto out = renderFullscreen(program.get(), N, N, {}, [](GLuint p) {
         glUniform1i(glGetUniformLocation(p, "NUM_SAMPLES"), SAMPLES);
+        const std::vector<glm::vec3> points = shaders::brdfSamplePoints(SAMPLES);
+        glUniform3fv(glGetUniformLocation(p, "SamplePoints[0]"), SAMPLES, &points[0].x);
     });
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {

@@ -409,6 +409,10 @@ void main(){
 // Split-sum scale (r) and bias (g) of the Cook-Torrance BRDF for (NdotV, roughness).
 constexpr std::string_view brdfHead = R"GLSL(
 uniform int NUM_SAMPLES;
+// Per sample i of NUM_SAMPLES (at most 256), from its Hammersley point (i / N, radical
+// inverse of i) with phi = 2 pi i / N: (sin phi, -cos phi, radical inverse). They are the same
+// for every texel, so the CPU computes them once.
+uniform vec3 SamplePoints[256];
 
 varying vec2 texcoords;
 )GLSL";
@@ -423,12 +427,15 @@ void main(){
     vec3 V = vec3(sqrt(max(0.0, 1.0 - NdotV * NdotV)), 0.0, NdotV);
     float a = roughness * roughness;
     float _a2 = a * a;
-    vec3 N = vec3(0.0, 0.0, 1.0);
     float A = 0.0;
     float B = 0.0;
     for(int i = 0; i < NUM_SAMPLES; ++i){
-        vec2 Xi = Hammersley(i, NUM_SAMPLES);
-        vec3 H = ImportanceSampleGGX(Xi, N, _a2);
+        // The GGX half vector about the normal (0, 0, 1), in the tangent frame the
+        // environment's importance sampling builds for that normal.
+        vec3 point = SamplePoints[i];
+        float cosTheta = sqrt((1.0 - point.z) / (1.0 + (_a2 - 1.0) * point.z));
+        float sinTheta = sqrt(1.0 - cosTheta * cosTheta);
+        vec3 H = normalize(vec3(point.xy * sinTheta, cosTheta));
         vec3 L = normalize(2.0 * dot(V, H) * H - V);
         float NdotL = max(L.z, 0.0);
         float NdotH = max(H.z, 0.0);
@@ -454,7 +461,7 @@ std::string cubemapPrefilterEnvFragment() {
 
 std::string brdfPrecomputeFragment() {
     std::string text;
-    text.append(brdfHead).append(importanceSampling).append(brdfMain);
+    text.append(brdfHead).append(brdfMain);
     return text;
 }
 

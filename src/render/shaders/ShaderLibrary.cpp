@@ -2,6 +2,10 @@
 
 #include "render/shaders/ShaderSources.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace Engine::epriv::shaders {
 
 namespace {
@@ -200,6 +204,21 @@ std::string assembleGeometryFragment(std::uint32_t inputs) {
     std::string text = assembleShader(S::GeometryFragment);
     text.insert(1, defines);
     return text;
+}
+
+std::vector<glm::vec3> brdfSamplePoints(int samples) {
+    const int n = std::clamp(samples, 0, BRDF_MAX_SAMPLES);
+    std::vector<glm::vec3> points(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double inverse = 0.0;
+        double f = 0.5;
+        for (unsigned remaining = static_cast<unsigned>(i); remaining != 0; remaining >>= 1u, f *= 0.5)
+            inverse += static_cast<double>(remaining & 1u) * f;
+        const double phi = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+        points[static_cast<std::size_t>(i)] =
+            glm::vec3(static_cast<float>(std::sin(phi)), static_cast<float>(-std::cos(phi)), static_cast<float>(inverse));
+    }
+    return points;
 }
 
 std::vector<std::string> assembleAllShaders() {

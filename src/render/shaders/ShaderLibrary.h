@@ -13,6 +13,8 @@
 //
 // No GL and no engine state: pure text.
 
+#include <glm/vec3.hpp>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +98,17 @@ struct BuiltinShaderInfo {
  *        (bit i for MaterialComponentType i); the diffuse texture is always read.
  */
 [[nodiscard]] std::string assembleGeometryFragment(std::uint32_t inputs);
+
+/// The most samples the BRDF table's fragment ("brdf_precompute.frag") takes.
+inline constexpr int BRDF_MAX_SAMPLES = 256;
+
+/**
+ * @brief The uniform array "SamplePoints" of the BRDF table's fragment for `samples` samples
+ *        (clamped to 0..BRDF_MAX_SAMPLES): for sample i, from its Hammersley point (i / N,
+ *        radical inverse of i in base 2) and phi = 2 pi i / N, the vector
+ *        (sin phi, -cos phi, radical inverse).
+ */
+[[nodiscard]] std::vector<glm::vec3> brdfSamplePoints(int samples);
 
 /// Every built-in source assembled, in index order (element i is stage i).
 [[nodiscard]] std::vector<std::string> assembleAllShaders();
