@@ -238,6 +238,7 @@ struct Recording {
         }
         const std::size_t first = warmUp + 1;
         if (tracing) bench::setTracing(frame == first);
+        if (frame == first) bench::setClassifying(true);
         if (frame >= first && frame <= first + measured) {
             allocationsAtStart.push_back(bench::allocationCount());
             frameStarts.push_back(Clock::now());

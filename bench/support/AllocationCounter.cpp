@@ -34,6 +34,9 @@ std::atomic<bool> gMainThreadKnown{false};
 pthread_t gMainThreadId{};
 std::atomic<std::uint64_t> gMainThreadSystem{0};
 std::atomic<bool> gTracing{false};
+// Telling the GL driver's allocations from ours takes a dladdr each, which searches the loaded
+// libraries under a lock: only done while a measurement wants it, not through start-up's millions.
+std::atomic<bool> gClassifying{false};
 bool gInTrace = false; // main thread only
 
 // Writes "alloc SIZE" and then the stack, one frame a line, without allocating (backtrace was
@@ -63,7 +66,7 @@ inline void count(std::size_t size, void* caller) {
     gAllThreads.fetch_add(1, std::memory_order_relaxed);
     if (gMainThreadKnown.load(std::memory_order_acquire) && pthread_equal(pthread_self(), gMainThreadId)) {
         gMainThread.fetch_add(1, std::memory_order_relaxed);
-        const bool system = isSystemCaller(caller);
+        const bool system = gClassifying.load(std::memory_order_relaxed) && isSystemCaller(caller);
         if (system) gMainThreadSystem.fetch_add(1, std::memory_order_relaxed);
         gMainThreadBytes.fetch_add(size, std::memory_order_relaxed);
         if (!system && gTracing.load(std::memory_order_relaxed) && !gInTrace) traceAllocation(size);
@@ -111,6 +114,8 @@ void setTracing(bool on) {
     }
     gTracing.store(on, std::memory_order_relaxed);
 }
+
+void setClassifying(bool on) { gClassifying.store(on, std::memory_order_relaxed); }
 
 AllocationCount allocationCount() {
     return {gMainThread.load(std::memory_order_relaxed), gAllThreads.load(std::memory_order_relaxed),

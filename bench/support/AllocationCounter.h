@@ -33,6 +33,12 @@ void markMainThread();
  */
 void setTracing(bool on);
 
+/**
+ * @brief While on, main-thread allocations are told apart into the GL driver's and the engine's
+ * (the `system` count). Off by default: the test is slow, and start-up allocates millions of times.
+ */
+void setClassifying(bool on);
+
 /// The allocations since the process started.
 [[nodiscard]] AllocationCount allocationCount();
 

@@ -407,7 +407,7 @@ void ComponentBody_UpdateFunction::operator()(void* pool, const double&, Scene&)
     const auto refreshChunk = [](const std::vector<std::uint32_t>& indices, std::span<ComponentBody> all) {
         for (const std::uint32_t i : indices) all[i].refresh();
     };
-    if (Core::threadManager && bodies.size() > 1) {
+    if (worthUpdatingInParallel(Core::threadManager, bodies.size())) {
         updateInParallel(*Core::threadManager, bodies, refreshChunk);
     } else {
         for (ComponentBody& body : bodies) body.refresh();

@@ -89,7 +89,7 @@ void ComponentCamera_UpdateFunction::operator()(void* pool, const double&, Scene
     const auto planesOfChunk = [](const std::vector<std::uint32_t>& indices, std::span<ComponentCamera> all) {
         for (const std::uint32_t i : indices) all[i].updatePlanes();
     };
-    if (Core::threadManager && cameras.size() > 1) {
+    if (worthUpdatingInParallel(Core::threadManager, cameras.size())) {
         updateInParallel(*Core::threadManager, cameras, planesOfChunk);
     } else {
         for (ComponentCamera& camera : cameras) camera.updatePlanes();

@@ -119,19 +119,24 @@ void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& 
 
 namespace Engine::epriv {
 
+namespace {
+
+void cullModel(ComponentModel& model, ECS<Entity>& ecs, const ComponentCamera& camera, const glm::vec3& cameraPosition) {
+    const ComponentBody* body = ecs.getComponent<ComponentBody>(model.owner());
+    if (body == nullptr) {
+        model.cull(nullptr, camera, cameraPosition);
+        return;
+    }
+    const glm::vec3 position = body->position();
+    model.cull(&position, camera, cameraPosition);
+}
+
+} // namespace
+
 void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
                 const ComponentCamera& camera, const glm::vec3& cameraPosition) {
     ECS<Entity>& ecs = scene.ecs();
-    for (const std::uint32_t i : indices) {
-        ComponentModel& model = models[i];
-        const ComponentBody* body = ecs.getComponent<ComponentBody>(model.owner());
-        if (body == nullptr) {
-            model.cull(nullptr, camera, cameraPosition);
-            continue;
-        }
-        const glm::vec3 position = body->position();
-        model.cull(&position, camera, cameraPosition);
-    }
+    for (const std::uint32_t i : indices) cullModel(models[i], ecs, camera, cameraPosition);
 }
 
 void ComponentModel_UpdateFunction::operator()(void* pool, const double&, Scene& scene) const {
@@ -155,12 +160,10 @@ void ComponentModel_UpdateFunction::operator()(void* pool, const double&, Scene&
                                                            std::span<ComponentModel> all) {
         cullModels(indices, all, scene, *camera, cameraPosition);
     };
-    if (Core::threadManager && models.size() > 1) {
+    if (worthUpdatingInParallel(Core::threadManager, models.size())) {
         updateInParallel(*Core::threadManager, models, cullChunk);
     } else {
-        std::vector<std::uint32_t> all(models.size());
-        for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
-        cullChunk(all, models);
+        for (ComponentModel& model : models) cullModel(model, scene.ecs(), *camera, cameraPosition);
     }
 }
 

@@ -18,6 +18,16 @@ namespace Engine::epriv {
  */
 std::vector<std::vector<std::uint32_t>> splitVectorIndices(std::size_t size, unsigned workers);
 
+/// Below this many components a system updates them on the calling thread: a chunk handed to a
+/// worker costs a queued job, a future and a wake-up (and their heap blocks), more than a few
+/// thousand component updates save.
+inline constexpr std::size_t PARALLEL_UPDATE_MIN_COMPONENTS = 4096;
+
+/// Whether `count` components are worth splitting among the workers of `pool` (null: no pool).
+inline bool worthUpdatingInParallel(const ThreadManager* pool, std::size_t count) {
+    return pool != nullptr && pool->getWorkerCount() > 1 && count >= PARALLEL_UPDATE_MIN_COMPONENTS;
+}
+
 /**
  * @brief Runs chunkFunction(indices, components, extra...) for each chunk on `pool`, then waits
  *        for every pending job of the pool (which also runs finished jobs' callbacks).
