@@ -8,10 +8,10 @@
 // own CTest test, so `ctest -j` runs several games at once; the window is tiny (64 x 48) to keep
 // the software rasteriser's frames short: the faults are in loading, not in the picture.
 
+#include "support/ProcessRun.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -131,22 +131,10 @@ void makeDataSet(const fs::path& folder, const std::string& damaged, Damage dama
     std::ofstream(folder / damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct GameRun {
-    int exitCode = -1;
-    std::string output; ///< standard output and standard error, interleaved
-};
+using GameRun = Engine::test::ProcessRun;
 
 GameRun runGame(const fs::path& workingDirectory, const std::string& arguments) {
-    const std::string command =
-        "cd '" + workingDirectory.string() + "' && '" QUORVO_GAME_BINARY "' " + arguments + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return Engine::test::runInFolder(workingDirectory.string(), "'" QUORVO_GAME_BINARY "' " + arguments);
 }
 
 bool endsWith(const std::string& text, const std::string& end) {

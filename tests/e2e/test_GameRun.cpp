@@ -1,9 +1,9 @@
 // Runs the built game as a player or a script would, and checks what it prints, its exit code
 // and the picture it leaves.
+#include "support/ProcessRun.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -12,22 +12,10 @@
 
 namespace {
 
-struct GameProcess {
-    int exitCode = -1;
-    std::string output; // standard output and standard error, interleaved
-};
+using GameProcess = Engine::test::ProcessRun;
 
 GameProcess runGame(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = "cd '" QUORVO_BINARY_DIR "' && " + environment + " '" QUORVO_GAME_BINARY "' " +
-                                arguments + " 2>&1";
-    GameProcess run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return Engine::test::runInFolder(QUORVO_BINARY_DIR, environment + " '" QUORVO_GAME_BINARY "' " + arguments);
 }
 
 std::string writeScript(const std::string& name, const std::string& text) {

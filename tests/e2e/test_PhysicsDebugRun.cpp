@@ -3,10 +3,10 @@
 // contexts). The ship's body has the empty collision shape, so what the world draws of it is
 // its frame: a green axis and a red axis, 0.3 long, meeting at the ship's centre. The game is
 // slow on a software rasteriser, so each run is a handful of frames.
+#include "support/ProcessRun.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -17,14 +17,10 @@
 namespace {
 
 int runGame(const std::string& arguments, std::string& output) {
-    const std::string command =
-        "cd '" QUORVO_BINARY_DIR "' && '" QUORVO_GAME_BINARY "' --fixed-dt=0.0166 --seed=7 " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) output += buffer.data();
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const Engine::test::ProcessRun run = Engine::test::runInFolder(
+        QUORVO_BINARY_DIR, "'" QUORVO_GAME_BINARY "' --fixed-dt=0.0166 --seed=7 " + arguments);
+    output += run.output;
+    return run.exitCode;
 }
 
 /// Runs the game for `frames` frames and loads its last picture.

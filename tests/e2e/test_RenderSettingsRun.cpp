@@ -2,10 +2,10 @@
 // fixed frame time and seed (so that two runs draw the same scene, up to a few hundred pixels at the
 // far end of the tunnel), each ending in a screenshot. A frame takes a few hundred milliseconds or
 // more on llvmpipe, so every run is three or four frames long.
+#include "support/ProcessRun.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -35,16 +35,12 @@ Played runGame(const std::string& name, int frames, const std::string& script) {
     const std::string shot = dir + "/e2e_" + name + ".png";
     std::ofstream(scriptPath) << script;
     std::remove(shot.c_str());
-    const std::string command = "cd '" + dir + "' && '" QUORVO_GAME_BINARY "' --frames=" + std::to_string(frames) +
-                                " --fixed-dt=0.0166 --seed=7 --input-script=" + scriptPath +
-                                " --screenshot=" + shot + " 2>&1";
+    const Engine::test::ProcessRun process = Engine::test::runInFolder(
+        dir, "'" QUORVO_GAME_BINARY "' --frames=" + std::to_string(frames) + " --fixed-dt=0.0166 --seed=7 --input-script=" +
+                 scriptPath + " --screenshot=" + shot);
     Played run;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    run.exitCode = process.exitCode;
+    run.output = process.output;
     if (!run.picture.loadFromFile(shot)) run.picture.create(1, 1);
     if (std::getenv("QUORVO_KEEP_E2E_PICTURES") == nullptr) std::remove(shot.c_str());
     std::remove(scriptPath.c_str());

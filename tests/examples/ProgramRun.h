@@ -3,10 +3,10 @@
 // and the reading of its screenshots: the background from the corners, and how much of the
 // picture's middle differs from it.
 
+#include "support/ProcessRun.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Rect.hpp>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -16,22 +16,11 @@
 
 namespace Viewer::test {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output; // standard output and standard error, interleaved
-};
+using ProgramRun = Engine::test::ProcessRun;
 
 /// Runs `command` (a shell command line) in `folder`.
 inline ProgramRun runProgram(const std::string& folder, const std::string& command) {
-    const std::string line = "cd '" + folder + "' && " + command + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return Engine::test::runInFolder(folder, command);
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -2,11 +2,11 @@
 // Shared helpers of the tests that run the built game: start it with arguments and an input
 // script, collect its output and exit code, and measure the pictures it writes.
 
+#include "support/ProcessRun.h"
+
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Rect.hpp>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -52,14 +52,11 @@ inline GameRun playGame(unsigned frames, const std::string& script, const std::s
     std::remove(shot.c_str());
     arguments += " --screenshot=" + shot + " " + extra;
 
-    const std::string command = "cd '" + workingDirectory + "' && '" QUORVO_GAME_BINARY "' " + arguments + " 2>&1";
+    const Engine::test::ProcessRun process =
+        Engine::test::runInFolder(workingDirectory, "'" QUORVO_GAME_BINARY "' " + arguments);
     GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = process.exitCode;
+    run.output = process.output;
     if (!run.picture.loadFromFile(shot)) run.picture = sf::Image();
     std::remove(shot.c_str());
     return run;

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the asset tool tests: running commands and reading files.
 
+#include "support/ProcessRun.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -9,26 +11,18 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Engine::test {
 
 struct CommandResult {
-    int status = -1; ///< exit status, -1 when the command could not run
+    int status = -1; ///< exit status; 128 + the signal when one ended it; -1 when the command could not run
     std::string output; ///< standard output and standard error together
 };
 
 inline CommandResult runCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    const ProcessRun run = runInFolder(".", command);
+    return {run.exitCode, run.output};
 }
 
 inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
