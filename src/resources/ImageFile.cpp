@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,7 +13,17 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
+// For an empty PNG data chunk before the first non-empty one, the decoder copies zero bytes to a
+// null pointer, which memcpy does not allow even for nothing. Its copies go through a wrapper
+// that skips empty ones (<cstring> first, so that the decoder's own include of it changes nothing).
+namespace {
+void* copyBytes(void* to, const void* from, std::size_t count) {
+    return count == 0 ? to : std::memcpy(to, from, count);
+}
+} // namespace
+#define memcpy copyBytes
 #include <stb_image.h>
+#undef memcpy
 
 namespace Engine::epriv::image {
 

@@ -73,6 +73,21 @@ TEST(ImageFile, AGoodFileGivesItsPixelsAsRGBA) {
     EXPECT_EQ(decoded.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 128}));
 }
 
+TEST(ImageFile, AnEmptyDataChunkBeforeThePixelsIsSkipped) {
+    // An empty IDAT chunk right after the header, then the real one: the decoder once copied the
+    // empty chunk's zero bytes to a null pointer (caught by the sanitizer builds).
+    const Bytes good = makePNG(2, 1, kRows);
+    constexpr std::size_t afterHeader = 8 + 12 + 13; // signature, IHDR chunk
+    Bytes empty;
+    chunk(empty, "IDAT", {});
+    Bytes png(good.begin(), good.begin() + afterHeader);
+    png.insert(png.end(), empty.begin(), empty.end());
+    png.insert(png.end(), good.begin() + afterHeader, good.end());
+    const image::Decoded decoded = image::decode(png);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 128}));
+}
+
 TEST(ImageFile, UnusableFilesAreRefusedWithTheirReason) {
     const Bytes good = makePNG(2, 1, kRows);
     Bytes half(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
