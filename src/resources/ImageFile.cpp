@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,11 +17,24 @@
 // For an empty PNG data chunk before the first non-empty one, the decoder copies zero bytes to a
 // null pointer, which memcpy does not allow even for nothing. Its copies go through a wrapper
 // that skips empty ones (<cstring> first, so that the decoder's own include of it changes nothing).
+//
+// Every block the decoder takes for one file is bounded by that file's size: a chunk or a header
+// that promises more data than the file holds is refused before memory is taken for it (the PNG
+// reader, for one, grows its data buffer to a chunk's announced length before reading it). The
+// bound is set for the calling thread around each decode; the textures load on workers.
 namespace {
 void* copyBytes(void* to, const void* from, std::size_t count) {
     return count == 0 ? to : std::memcpy(to, from, count);
 }
+thread_local std::size_t decoderAllocationLimit = 0;
+void* boundedMalloc(std::size_t size) { return size > decoderAllocationLimit ? nullptr : std::malloc(size); }
+void* boundedRealloc(void* block, std::size_t size) {
+    return size > decoderAllocationLimit ? nullptr : std::realloc(block, size);
+}
 } // namespace
+#define STBI_MALLOC(size) boundedMalloc(size)
+#define STBI_REALLOC(block, size) boundedRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define memcpy copyBytes
 #include <stb_image.h>
 #undef memcpy
@@ -44,12 +58,29 @@ struct FreePixels {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+/// The most one block of the decoder may take for a file of `size` bytes: 16 bytes for each pixel
+/// such a file can hold (16-bit and floating-point images are converted through wider buffers)
+/// and a megabyte for tables and rows.
+std::size_t allocationLimitFor(std::size_t size) {
+    return static_cast<std::size_t>(MAX_PIXELS_PER_BYTE) * size * 16 + (std::size_t{1} << 20);
+}
+
+/// Sets the calling thread's bound for the decoder's blocks while it lives.
+class DecoderAllocationBound {
+public:
+    explicit DecoderAllocationBound(std::size_t size) { decoderAllocationLimit = allocationLimitFor(size); }
+    ~DecoderAllocationBound() { decoderAllocationLimit = 0; }
+    DecoderAllocationBound(const DecoderAllocationBound&) = delete;
+    DecoderAllocationBound& operator=(const DecoderAllocationBound&) = delete;
+};
+
 } // namespace
 
 Decoded decode(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size == 0) return fail("the file is empty");
     if (size > static_cast<std::size_t>(INT_MAX)) return fail("file of " + std::to_string(size) + " bytes is too large");
     const int length = static_cast<int>(size);
+    const DecoderAllocationBound bound(size);
 
     int width = 0;
     int height = 0;
@@ -71,7 +102,14 @@ Decoded decode(const std::uint8_t* data, std::size_t size) {
     int decodedHeight = 0;
     const std::unique_ptr<stbi_uc, FreePixels> rgba(
         stbi_load_from_memory(data, length, &decodedWidth, &decodedHeight, &channels, 4));
-    if (!rgba) return fail("the pixel data cannot be decoded (" + decoderReason() + ")");
+    if (!rgba) {
+        // The decoder names a refused block "outofmem".
+        const std::string reason = decoderReason();
+        if (reason == "outofmem")
+            return fail("the pixel data cannot be decoded (it asks for more memory than a file of " + std::to_string(size) +
+                        " bytes can need)");
+        return fail("the pixel data cannot be decoded (" + reason + ")");
+    }
     if (decodedWidth != width || decodedHeight != height)
         return fail("the decoded size differs from the header's");
 

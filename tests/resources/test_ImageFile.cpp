@@ -91,6 +91,11 @@ TEST(ImageFile, AnEmptyDataChunkBeforeThePixelsIsSkipped) {
 TEST(ImageFile, UnusableFilesAreRefusedWithTheirReason) {
     const Bytes good = makePNG(2, 1, kRows);
     Bytes half(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    // A data chunk announcing 1.4 GiB in a file of under 100 bytes, after the header.
+    Bytes overlong(good.begin(), good.begin() + 8 + 12 + 13);
+    put32(overlong, 0x5B000014u);
+    overlong.insert(overlong.end(), {'I', 'D', 'A', 'T'});
+    overlong.insert(overlong.end(), good.begin() + 8 + 12 + 13, good.end());
     Bytes scrambled = good;
     for (std::size_t i = 33; i < scrambled.size(); ++i) scrambled[i] = static_cast<std::uint8_t>(i * 37 + 11);
     const struct {
@@ -106,6 +111,9 @@ TEST(ImageFile, UnusableFilesAreRefusedWithTheirReason) {
          "the header announces 4000 x 4000 pixels, more than a file of " + std::to_string(good.size()) +
              " bytes can hold"},
         {"fewer rows than the header announces", makePNG(2, 3, kRows), "the pixel data cannot be decoded ("},
+        {"a chunk longer than the file", overlong,
+         "the pixel data cannot be decoded (it asks for more memory than a file of " + std::to_string(overlong.size()) +
+             " bytes can need)"},
         {"cut in half", half, "the pixel data cannot be decoded ("},
         {"the header kept and the rest replaced", scrambled, "the pixel data cannot be decoded ("},
     };
