@@ -14,6 +14,9 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
+// The portable anymap reader overflows a signed int on long header numbers; the engine does not
+// take that format.
+#define STBI_NO_PNM
 // For an empty PNG data chunk before the first non-empty one, the decoder copies zero bytes to a
 // null pointer, which memcpy does not allow even for nothing. Its copies go through a wrapper
 // that skips empty ones (<cstring> first, so that the decoder's own include of it changes nothing).

@@ -1,6 +1,6 @@
 #pragma once
-// ImageFile: decoding of common image files (PNG, JPEG, BMP, TGA, ...) into 8-bit RGBA through
-// stb_image, for textures that do not come from DDS files.
+// ImageFile: decoding of common image files (PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC; not the
+// portable anymaps) into 8-bit RGBA through stb_image, for textures that do not come from DDS files.
 //
 // Pure data decoding: no GL, no engine state. The header is read first, and its size is checked
 // before any pixel memory is taken: no side may pass MAX_SIDE, and the pixel count may not pass

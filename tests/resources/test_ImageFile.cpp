@@ -105,6 +105,8 @@ TEST(ImageFile, UnusableFilesAreRefusedWithTheirReason) {
     } cases[] = {
         {"empty", {}, "the file is empty"},
         {"no image", {'h', 'e', 'l', 'l', 'o'}, "no image header (unknown image type)"},
+        {"a portable anymap (not taken)", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3, 4, 5, 6},
+         "no image header (unknown image type)"},
         {"a side above the limit", makePNG(image::MAX_SIDE + 1, 1, kRows),
          "the header announces 16385 x 1 pixels, more than 16384 a side"},
         {"more pixels than the file can hold", makePNG(4000, 4000, kRows),
