@@ -77,6 +77,47 @@ public:
     DecoderAllocationBound& operator=(const DecoderAllocationBound&) = delete;
 };
 
+/**
+ * @brief False for a JPEG with a Huffman table (DHT segment) whose sixteen code counts add up to
+ *        more than 256: the decoder builds such a table without checking and writes past it.
+ * Follows the marker segments the way the decoder reads them: entropy-coded bytes and fill
+ * bytes are stepped over, other segments skipped by their length; a table reads its counts
+ * from the stream as the decoder does, also past its segment. Anything else is left to the
+ * decoder, which refuses it.
+ */
+bool jpegHuffmanTablesFit(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;
+    const auto byteAt = [data, size](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+    std::size_t at = 2;
+    while (at < size) {
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at >= size) break;
+        const unsigned marker = data[at++];
+        // A stuffed zero, a restart, the temporary marker and a second start carry no length.
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9 || size - at < 2) break;
+        const std::size_t length = (std::size_t{data[at]} << 8) | data[at + 1];
+        if (length < 2) break;
+        if (marker == 0xC4) {
+            long remaining = static_cast<long>(length) - 2;
+            std::size_t table = at + 2;
+            while (remaining > 0 && table < size) {
+                unsigned codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
+                if (codes > 256) return false;
+                remaining -= 17 + static_cast<long>(codes);
+                table += 17 + codes;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
 } // namespace
 
 Decoded decode(const std::uint8_t* data, std::size_t size) {
@@ -84,6 +125,8 @@ Decoded decode(const std::uint8_t* data, std::size_t size) {
     if (size > static_cast<std::size_t>(INT_MAX)) return fail("file of " + std::to_string(size) + " bytes is too large");
     const int length = static_cast<int>(size);
     const DecoderAllocationBound bound(size);
+    // Before the decoder reads even the header: it builds the tables on the way to the size.
+    if (!jpegHuffmanTablesFit(data, size)) return fail("a JPEG Huffman table lists more than 256 codes");
 
     int width = 0;
     int height = 0;

@@ -1,12 +1,16 @@
-// Image files decoded through stb_image, on PNG files built byte by byte: exact pixels of a good
-// file, and every way a file can be unusable, each refused with its reason before pixel memory
+// Image files decoded through stb_image, on PNG files built byte by byte (and one JPEG): exact
+// pixels of a good file, and every way a file can be unusable, each refused with its reason before pixel memory
 // is taken for a size the file cannot hold.
 
 #include "resources/ImageFile.h"
 
+#include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,35 @@ TEST(ImageFile, AnEmptyDataChunkBeforeThePixelsIsSkipped) {
     const image::Decoded decoded = image::decode(png);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 128}));
+}
+
+TEST(ImageFile, AJPEGDecodesAndOneWithAnOverfullHuffmanTableIsRefused) {
+    // A JPEG as the windowing library writes it decodes; the same with the first Huffman
+    // table's sixteen counts raised to 17 each (272 codes) is refused before any decoding.
+    sf::Image grey;
+    grey.create(8, 8, sf::Color(128, 128, 128));
+    const std::string path = testing::TempDir() + "quorvo_image_file.jpg";
+    ASSERT_TRUE(grey.saveToFile(path));
+    std::ifstream file(path, std::ios::binary);
+    Bytes jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+
+    const image::Decoded decoded = image::decode(jpeg);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.width, 8u);
+    EXPECT_NEAR(decoded.rgba[0], 128, 3);
+
+    std::size_t table = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC4) {
+            table = i + 5; // marker, length, class and number
+            break;
+        }
+    ASSERT_NE(table, 0u) << "no Huffman table written";
+    for (std::size_t i = 0; i < 16; ++i) jpeg[table + i] = 17;
+    const image::Decoded overfull = image::decode(jpeg);
+    EXPECT_FALSE(overfull.ok);
+    EXPECT_EQ(overfull.error, "a JPEG Huffman table lists more than 256 codes");
 }
 
 TEST(ImageFile, UnusableFilesAreRefusedWithTheirReason) {
