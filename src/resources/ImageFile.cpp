@@ -86,9 +86,13 @@ public:
  * decoder, which refuses it.
  */
 bool jpegHuffmanTablesFit(const std::uint8_t* data, std::size_t size) {
-    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;
+    // The start marker, after any number of fill bytes, as the decoder finds it.
+    if (size < 2 || data[0] != 0xFF) return true;
+    std::size_t at = 0;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at >= size || data[at] != 0xD8) return true;
+    ++at;
     const auto byteAt = [data, size](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
-    std::size_t at = 2;
     while (at < size) {
         if (data[at] != 0xFF) {
             ++at;

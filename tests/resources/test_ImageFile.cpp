@@ -119,6 +119,10 @@ TEST(ImageFile, AJPEGDecodesAndOneWithAnOverfullHuffmanTableIsRefused) {
     const image::Decoded overfull = image::decode(jpeg);
     EXPECT_FALSE(overfull.ok);
     EXPECT_EQ(overfull.error, "a JPEG Huffman table lists more than 256 codes");
+    // Fill bytes before the start marker, which the decoder skips.
+    Bytes filled = {0xFF, 0xFF};
+    filled.insert(filled.end(), jpeg.begin() + 1, jpeg.end());
+    EXPECT_EQ(image::decode(filled).error, "a JPEG Huffman table lists more than 256 codes");
 }
 
 TEST(ImageFile, UnusableFilesAreRefusedWithTheirReason) {
