@@ -29,7 +29,8 @@ asan)
     fi
     ;;
 tsan)
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+    # The GL driver's own races, and only those, are suppressed: see the file's comment.
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tsan-suppressions.txt${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
     ;;
 *)
     echo "usage: run-sanitized-tests.sh BUILD_DIR asan|tsan" >&2
