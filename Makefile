@@ -46,8 +46,10 @@ fuzz-long: deps
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash tools/fuzz-long.sh build-fuzz $(FUZZ_SECONDS)
 
+# The frame and scene benchmarks draw: without a display they run on a private virtual one.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@if [ -n "$$DISPLAY" ]; then run=""; else run="bash tools/with-display.sh"; fi; \
+	for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$run $$b || exit 1; done
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
