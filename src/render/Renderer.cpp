@@ -311,6 +311,7 @@ void Renderer::generateBRDFLookupTable() {
 
     brdfProgram->bind();
     if (const GLint l = brdfProgram->uniformLocation("NUM_SAMPLES"); l != -1) glUniform1i(l, BRDF_LUT_SAMPLES);
+    static_assert(BRDF_LUT_SAMPLES <= shaders::BRDF_MAX_SAMPLES, "the table's fragment holds at most that many points");
     if (const GLint l = brdfProgram->uniformLocation("SamplePoints[0]"); l != -1) {
         const std::vector<glm::vec3> points = shaders::brdfSamplePoints(BRDF_LUT_SAMPLES);
         glUniform3fv(l, BRDF_LUT_SAMPLES, &points[0].x);
