@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Engine::epriv {
 
@@ -69,6 +70,9 @@ namespace {
 // to the workers would cost more than it saves.
 constexpr std::size_t PARALLEL_SORT_KEYS = 4096;
 
+// The sort key of an instance that will not be drawn this frame.
+constexpr float UNSEEN = std::numeric_limits<float>::infinity();
+
 // Runs work(begin, end) over [0, size) in one range per worker of the pool and waits for them;
 // without a pool, for few items or while the pool has other jobs, in one range on this thread.
 // The sort runs inside the frame's drawing: waiting for a pending load there would also run its
@@ -102,9 +106,13 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
             const auto& instances = meshNode->instances;
             keyed.resize(instances.size());
             // Each key reads the owner's body and model at random places in memory: the workers
-            // share that out while the components stay untouched.
+            // share that out while the components stay untouched. Instances that failed this
+            // frame's culling are not drawn, so their order does not matter: they go last unread.
             forRangesInParallel(instances.size(), [&keyed, &instances, &distance](std::size_t begin, std::size_t end) {
-                for (std::size_t i = begin; i < end; ++i) keyed[i] = {distance(instances[i]), instances[i]};
+                for (std::size_t i = begin; i < end; ++i) {
+                    MeshInstance* instance = instances[i];
+                    keyed[i] = {instance->passedRenderCheck ? distance(instance) : UNSEEN, instance};
+                }
             });
             // Where nothing moved since the last frame the order still holds: checking is linear,
             // sorting is not.

@@ -45,8 +45,9 @@ TEST_F(RenderGraphTest, AnInstanceTakenOutCanJoinAgainOnce) {
     EXPECT_EQ(listed(), (std::vector<MeshInstance*>{b, a}));
 }
 
-// The sort orders nearest first whether its keys are computed on this thread or shared among the
-// workers, for node sizes on both sides of the size at which it starts to share them.
+// The sort orders the instances that passed culling nearest first, and puts the culled ones after
+// them, whether its keys are computed on this thread or shared among the workers, for node sizes
+// on both sides of the size at which it starts to share them.
 TEST_F(RenderGraphTest, SortOrdersEveryInstanceNearestFirstOnAnyWorkerCount) {
     Scene& scene = makeScene("sorted");
     std::mt19937 rng(3);
@@ -57,6 +58,7 @@ TEST_F(RenderGraphTest, SortOrdersEveryInstanceNearestFirstOnAnyWorkerCount) {
         auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(scene));
         object->addComponent<ComponentBody>()->setPosition(coordinate(rng), coordinate(rng), coordinate(rng));
         instances.push_back(std::make_unique<MeshInstance>(object->entity(), nullptr, nullptr, fake<ShaderP>(1)));
+        instances.back()->passedRenderCheck = k % 7 != 3; // one in seven culled
     }
     const glm::vec3 eye(5.0f, -3.0f, 2.0f);
     const auto distanceOf = [&eye](const MeshInstance* i) {
@@ -77,7 +79,13 @@ TEST_F(RenderGraphTest, SortOrdersEveryInstanceNearestFirstOnAnyWorkerCount) {
         graph[0]->sort(eye);
         const auto& sorted = graph[0]->materialNodes[0]->meshNodes[0]->instances;
         ASSERT_EQ(sorted.size(), c.count);
-        for (std::size_t k = 1; k < sorted.size(); ++k)
+        const auto firstCulled = std::partition_point(sorted.begin(), sorted.end(),
+                                                      [](const MeshInstance* i) { return i->passedRenderCheck; });
+        EXPECT_TRUE(std::none_of(firstCulled, sorted.end(), [](const MeshInstance* i) { return i->passedRenderCheck; }))
+            << "culled instances come after every drawn one";
+        const auto drawn = static_cast<std::size_t>(firstCulled - sorted.begin());
+        EXPECT_EQ(drawn, c.count - (c.count + 3) / 7);
+        for (std::size_t k = 1; k < drawn; ++k)
             ASSERT_LE(distanceOf(sorted[k - 1]), distanceOf(sorted[k])) << "at " << k;
         std::vector<MeshInstance*> expected, got(sorted.begin(), sorted.end());
         for (std::size_t k = 0; k < c.count; ++k) expected.push_back(instances[k].get());
@@ -98,6 +106,7 @@ TEST_F(RenderGraphTest, SortLeavesOtherJobsAndTheirCallbacksAlone) {
         auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(scene));
         object->addComponent<ComponentBody>()->setPosition(static_cast<float>(5000 - k), 0.0f, 0.0f);
         instances.push_back(std::make_unique<MeshInstance>(object->entity(), nullptr, nullptr, fake<ShaderP>(1)));
+        instances.back()->passedRenderCheck = true;
         epriv::addToRenderGraph(graph, fake<ShaderP>(1), nullptr, fake<Mesh>(2), instances.back().get());
     }
     epriv::ThreadManager pool(2);
