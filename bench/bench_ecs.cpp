@@ -82,13 +82,19 @@ struct Populated {
     std::vector<Entity> entities; // in random order
 };
 
-void BM_CreateAndAdd(benchmark::State& state) {
+// Creates n entities with one component each in a fresh world; with `reserved`, the registry and
+// the pool are reserved first (and timed): what is left without reallocation.
+void createAndAdd(benchmark::State& state, bool reserved) {
     const auto n = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>();
         state.ResumeTiming();
         auto& ecs = world->ecs();
+        if (reserved) {
+            ecs.reserveEntities(n);
+            ecs.reserve<Payload16>(n);
+        }
         for (std::size_t k = 0; k < n; ++k) {
             Entity e = ecs.createEntity(*world->scene);
             benchmark::DoNotOptimize(ecs.addComponent<Payload16>(e, 1.0f));
@@ -99,28 +105,11 @@ void BM_CreateAndAdd(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
+
+void BM_CreateAndAdd(benchmark::State& state) { createAndAdd(state, false); }
 BENCHMARK(BM_CreateAndAdd)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same with the registry and the pool reserved first: what is left without reallocation.
-void BM_CreateAndAddReserved(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto world = std::make_unique<World>();
-        state.ResumeTiming();
-        auto& ecs = world->ecs();
-        ecs.reserveEntities(n);
-        ecs.reserve<Payload16>(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            Entity e = ecs.createEntity(*world->scene);
-            benchmark::DoNotOptimize(ecs.addComponent<Payload16>(e, 1.0f));
-        }
-        state.PauseTiming();
-        world.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-}
+void BM_CreateAndAddReserved(benchmark::State& state) { createAndAdd(state, true); }
 BENCHMARK(BM_CreateAndAddReserved)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One lookup per benchmark iteration, through the scene's registry, in random entity order.
