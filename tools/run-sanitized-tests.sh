@@ -9,6 +9,13 @@
 # ends: those blocks stay reachable and nothing needs to be suppressed. Any leak of ours is still
 # reported. The driver does not come first in the library list then, so ASan's check of that
 # order is turned off; it only guards against interposed allocators, and the driver has none.
+#
+# The driver also writes every program it links to its shader disk cache, on a thread of its own;
+# at exit that thread is stopped with its queued writes dropped, and the copy of each program
+# waiting there is reported as a leak from glLinkProgram (the first run of a shader not yet in the
+# cache, so it comes and goes). The address suite runs with the disk cache off: nothing is queued
+# and nothing needs to be suppressed. Programs are then compiled afresh in every test, which
+# costs a few minutes of the suite.
 set -euo pipefail
 build_dir=$1
 kind=$2
@@ -18,6 +25,7 @@ case "$kind" in
 asan)
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+    export MESA_SHADER_CACHE_DISABLE=true
     driver=""
     for candidate in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
         [ -f "$candidate" ] && { driver=$candidate; break; }
