@@ -9,6 +9,9 @@
 
 namespace Engine {
 
+static_assert(GeometryProgramInputs::ALL == (1u << MATERIAL_COMPONENT_COUNT) - 1u,
+              "one input bit per material component type");
+
 std::uint32_t GeometryProgramInputs::inputsInUse(const Scene& scene, const ShaderP& program) {
     std::uint32_t inputs = 0;
     for (unsigned stage = 0; stage < Scene::RENDER_STAGE_COUNT; ++stage)

@@ -183,17 +183,27 @@ std::string assembleShader(BuiltinShader id) {
     return text;
 }
 
-std::string assembleLightFragment(float diffuseModel, float specularModel) {
-    std::string text = assembleShader(S::LightFragment);
-    // After the leading empty line, which the conversion's version line takes.
-    const std::string defines = "#define FIXED_DIFFUSE_MODEL " + std::to_string(diffuseModel) +
-                                "\n#define FIXED_SPECULAR_MODEL " + std::to_string(specularModel) + "\n";
+namespace {
+
+/// `id` assembled with `defines` (whole lines) in front of everything but the leading empty
+/// line, which the conversion's version line takes.
+std::string assembleWithDefines(BuiltinShader id, const std::string& defines) {
+    std::string text = assembleShader(id);
     text.insert(1, defines);
     return text;
 }
 
+} // namespace
+
+std::string assembleLightFragment(float diffuseModel, float specularModel) {
+    return assembleWithDefines(S::LightFragment, "#define FIXED_DIFFUSE_MODEL " + std::to_string(diffuseModel) +
+                                                     "\n#define FIXED_SPECULAR_MODEL " + std::to_string(specularModel) +
+                                                     "\n");
+}
+
 std::string assembleGeometryFragment(std::uint32_t inputs) {
-    // Indexed by material component type; the diffuse texture (0) has no switch.
+    // Indexed by material component type (GeometryProgramInputs checks the count); the diffuse
+    // texture (0) has no switch.
     static constexpr std::array<const char*, 10> without = {
         nullptr,          "WITHOUT_NORMAL_MAP",     "WITHOUT_GLOW_MAP",   "WITHOUT_SPECULAR_MAP",
         "WITHOUT_AO_MAP", "WITHOUT_METALNESS_MAP",  "WITHOUT_SMOOTHNESS_MAP", "WITHOUT_REFLECTION",
@@ -201,9 +211,7 @@ std::string assembleGeometryFragment(std::uint32_t inputs) {
     std::string defines;
     for (std::size_t i = 0; i < without.size(); ++i)
         if (without[i] != nullptr && (inputs & (1u << i)) == 0) defines.append("#define ").append(without[i]).append("\n");
-    std::string text = assembleShader(S::GeometryFragment);
-    text.insert(1, defines);
-    return text;
+    return assembleWithDefines(S::GeometryFragment, defines);
 }
 
 std::vector<glm::vec3> brdfSamplePoints(int samples) {
