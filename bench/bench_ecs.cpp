@@ -12,6 +12,7 @@
 #include "ecs/ECS.h"
 #include "ecs/ParallelUpdate.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +66,8 @@ struct World {
     }
     epriv::ECS<Entity>& ecs() { return scene->ecs(); }
 
-    ResourceManager resources; // owns the scene
+    ResourceManager resources;
+    SceneManager scenes; // owns the scene
     Scene* scene;
 };
 

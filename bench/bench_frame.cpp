@@ -15,7 +15,7 @@
 
 #include "Game.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
 #include "core/platform/ProcessClock.h"
 #include "render/GpuPassProfiler.h"

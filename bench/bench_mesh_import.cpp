@@ -1,12 +1,12 @@
 // Mesh import: the same ship mesh loaded from the .objcc cache and, converted to OBJ, through
 // Assimp, side by side. Each iteration is one request's CPU side (populate and loadCPU: reading,
-// conversion, tangent space and welding where they apply, radius, collision data); the GPU
-// upload that follows is the same for both and needs a context, so it is left out. Both end by
-// building the same collision data, measured alone by BM_ShipCollisionData: the import proper
-// is each load minus that figure.
+// conversion, tangent space and welding where they apply, radius); the GPU upload that follows
+// is the same for both and needs a context, so it is left out. Collision data is built only when
+// a body first asks for it; BM_ShipCollisionData measures that build alone.
 //
 // The ship comes from the baked data set (<build>/data/Models/dreadnaught.objcc). Without it a
 // sphere of 6144 triangles is generated and written in both formats to a temporary directory.
+#include "physics/MeshCollisionFactory.h"
 #include "resources/MeshRequest.h"
 #include "resources/ObjccFile.h"
 #include "resources/ResourceManager.h"
@@ -202,8 +202,8 @@ void BM_ShipCollisionData(benchmark::State& state) {
     request.loadCPU();
     Mesh& mesh = *request.parts.front().mesh;
     for (auto _ : state) {
-        mesh.buildCollisionFactory();
-        benchmark::DoNotOptimize(mesh.getCollisionFactory());
+        Engine::epriv::MeshCollisionFactory factory(mesh);
+        benchmark::DoNotOptimize(factory.convexHull());
     }
     state.SetLabel(files().source);
 }

@@ -8,6 +8,7 @@
 #include "ecs/Scene.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsWorld.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ constexpr int COMPONENTS = 100000;
 struct Crowd {
     epriv::EventManager events;
     ResourceManager resources;
+    SceneManager scenes; // owns the scene
     epriv::ThreadManager pool;
     Scene* scene;
 

@@ -24,10 +24,13 @@
 #include "ecs/ComponentModel.h"
 #include "ecs/EntityWrapper.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
+#include "gl/GLContextVersion.h"
+#include "render/RenderGraphDrawing.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "resources/Handle.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/ResourceManager.h"
 
 #include <GL/glew.h>
@@ -85,14 +88,16 @@ struct Engine3D {
         resources = std::make_unique<ResourceManager>();
         manager = std::make_unique<epriv::RenderManager>(WIDTH, HEIGHT);
         manager->onContextCreated(WIDTH, HEIGHT);
+        scenes = std::make_unique<SceneManager>();
         quietly([this] { manager->renderer().init(); });
         ready = true;
     }
 
     epriv::EventManager events;
     std::unique_ptr<sf::Context> context;
-    std::unique_ptr<ResourceManager> resources; // owns the scenes
+    std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<epriv::RenderManager> manager;
+    std::unique_ptr<SceneManager> scenes; // owns the scenes
     bool ready = false;
 };
 
@@ -150,7 +155,7 @@ SceneOfObjects& sceneOf(Engine3D& engine, std::size_t count) {
     static std::map<std::size_t, std::unique_ptr<SceneOfObjects>> scenes;
     auto& world = scenes[count];
     if (!world) world = std::make_unique<SceneOfObjects>(engine, count);
-    quietly([&] { engine.resources->setCurrentScene(world->scene); });
+    quietly([&] { engine.scenes->setCurrentScene(world->scene); });
     return *world;
 }
 
@@ -174,7 +179,7 @@ void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     const Clock::time_point t2 = Clock::now();
     const double c2 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double m2 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    for (const auto& node : scene.renderGraph(0)) node->draw();
+    for (const auto& node : scene.renderGraph(0)) Engine::epriv::drawRenderGraphNode(*node);
     const Clock::time_point t3 = Clock::now();
     const double c3 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     times.update += nanoseconds(t1 - t0);

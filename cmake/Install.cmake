@@ -1,6 +1,6 @@
 # `cmake --install <build> --prefix P` installs the engine as a CMake package:
 #   P/lib/libquorvo_engine.a                       the engine (exported as Quorvo::engine)
-#   P/include/quorvo/<module>/*.h                  its headers, included as "core/EngineCore.h"
+#   P/include/quorvo/<module>/*.h                  its headers, included as "engine/EngineCore.h"
 #   P/lib/cmake/QuorvoEngine/                      QuorvoEngineConfig.cmake and the targets
 #   P/share/QuorvoEngine/data/                     the files the engine reads at run time
 #   P/bin/quorvo-viewer                            the model viewer

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the input script parser: it must either parse or throw UsageError.
-#include "core/InputScript.h"
+#include "engine/InputScript.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,12 +4,14 @@
 #include "Overlay.h"
 #include "QuorvoSpace.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
+#include "ecs/SceneManager.h"
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "core/ThreadManager.h"
 #include "render/Renderer.h"
+#include "resources/Material.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
 
@@ -73,7 +75,7 @@ void initResources() {
 
     // Plain trilinear filtering: extra anisotropic samples cost a software rasteriser most of the
     // frame where the ship's hull turns away from the camera.
-    if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->textureAnisotropy = 1.0f;
+    Engine::Material::textureAnisotropy = 1.0f;
 
     r.dreadnaught = material(resources, "Dreadnaught", "data/Textures/dreadnaught.dds",
                              "data/Textures/dreadnaught_Normal.dds", "data/Textures/dreadnaught_Glow.dds");
@@ -100,7 +102,7 @@ void initLogic() {
         window->setKeyRepeatEnabled(false);
     }
     new QuorvoSpace(); // enters the scene list, which owns it
-    resources.setCurrentScene("QuorvoSpace");
+    Engine::epriv::Core::sceneManager->setCurrentScene("QuorvoSpace");
     // --physics-debug starts with the physics wireframes drawn over the picture.
     if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
         if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->drawPhysicsDebug = true;

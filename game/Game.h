@@ -1,7 +1,7 @@
 #pragma once
 // Quorvo Space's hooks into the engine.
 
-#include "core/GameHooks.h"
+#include "engine/GameHooks.h"
 
 namespace Game {
 

@@ -1,7 +1,8 @@
 #include "Overlay.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
+#include "render/RenderText.h"
 #include "render/Renderer.h"
 #include "resources/Font.h"
 #include "resources/ResourceManager.h"
@@ -39,8 +40,8 @@ void Overlay::render(unsigned windowHeight) {
     m_Text += '\n';
     if (profileShown)
         if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->profiler().appendTable(m_Text);
-    reportFont->renderText(m_Text, glm::vec2(MARGIN, static_cast<float>(windowHeight) - MARGIN),
-                           glm::vec4(color, 1.0f), glm::vec2(TEXT_SCALE), 0.0f, TEXT_DEPTH);
+    Engine::renderText(*reportFont, m_Text, glm::vec2(MARGIN, static_cast<float>(windowHeight) - MARGIN),
+                       glm::vec4(color, 1.0f), glm::vec2(TEXT_SCALE), 0.0f, TEXT_DEPTH);
 }
 
 void Overlay::setProfileShown(bool show) {

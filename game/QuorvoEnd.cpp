@@ -6,7 +6,7 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentLogic.h"
 #include "ecs/ComponentModel.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 QuorvoEnd::QuorvoEnd(QuorvoSpace& scene, const glm::vec3& position, const glm::vec3& colour, float size)
     : EntityWrapper(scene) {

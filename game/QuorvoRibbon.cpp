@@ -6,9 +6,9 @@
 #include "core/EngineGlobals.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentModel.h"
-#include "render/GLStateCache.h"
+#include "gl/GLStateCache.h"
 #include "render/RenderManager.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 using Engine::epriv::GLCapability;
 

@@ -8,14 +8,15 @@
 #include "QuorvoTunnel.h"
 #include "Ship.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentModel.h"
 #include "render/Renderer.h"
 #include "render/lights/LightType.h"
 #include "render/lights/PointLight.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -125,8 +126,8 @@ Engine::Mesh* QuorvoSpace::planeMesh() {
 }
 
 Engine::Scene* QuorvoSpace::sceneOf(const Entity& entity) {
-    const Engine::ResourceManager* resources = Engine::epriv::Core::resourceManager;
-    return resources ? resources->getSceneByID(entity.sceneID) : nullptr;
+    const Engine::SceneManager* scenes = Engine::epriv::Core::sceneManager;
+    return scenes ? scenes->getSceneByID(entity.sceneID) : nullptr;
 }
 
 void QuorvoSpace::placeStars() {

@@ -3,7 +3,7 @@
 #include "GameResources.h"
 #include "QuorvoSpace.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "ecs/Camera.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentCamera.h"
@@ -11,7 +11,7 @@
 #include "ecs/ComponentModel.h"
 #include "render/lights/LightType.h"
 #include "render/lights/PointLight.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -1,5 +1,5 @@
 #include "Game.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 
 int main(int argc, char* argv[]) { return Engine::main(argc, argv, Game::hooks()); }

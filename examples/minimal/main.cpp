@@ -1,6 +1,7 @@
 // The smallest program on the Quorvo engine: one scene, one cube, one light.
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
+#include "ecs/SceneManager.h"
 #include "ecs/Camera.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentCamera.h"
@@ -47,6 +48,6 @@ private:
 int main(int argc, char* argv[]) {
     Engine::assetPathPrefix = QUORVO_ASSET_PREFIX; // where the engine's data/ is installed
     Engine::GameHooks hooks;
-    hooks.initLogic = [] { Engine::epriv::Core::resourceManager->setCurrentScene(new CubeScene()); };
+    hooks.initLogic = [] { Engine::epriv::Core::sceneManager->setCurrentScene(new CubeScene()); };
     return Engine::main(argc, argv, hooks); // the run flags (--frames=N, --screenshot=PATH, ...) work here too
 }

@@ -4,7 +4,7 @@
 #include "ecs/ComponentModel.h"
 #include "physics/CollisionType.h"
 #include "resources/Mesh.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/MeshSkeleton.h"
 
 namespace Viewer {

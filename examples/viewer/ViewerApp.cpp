@@ -3,10 +3,12 @@
 #include "OrbitCamera.h"
 #include "ViewerScene.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
+#include "ecs/SceneManager.h"
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
+#include "render/RenderText.h"
 #include "render/Renderer.h"
 #include "resources/Font.h"
 #include "resources/Material.h"
@@ -108,7 +110,7 @@ void ViewerApp::initLogic() {
     }
 
     m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio);
-    resources.setCurrentScene(m_Scene); // the scene list owns it
+    Engine::epriv::Core::sceneManager->setCurrentScene(m_Scene); // the scene list owns it
 
     // --physics-debug starts with the physics lines drawn, as in the game.
     if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
@@ -173,7 +175,7 @@ void ViewerApp::render() {
     // Small windows get smaller letters; the model line should fit the width.
     const float scale = std::clamp(static_cast<float>(size.x) / 1700.0f, 0.3f, 0.6f);
     const glm::vec2 at(8.0f, static_cast<float>(size.y) - 8.0f);
-    m_Font->renderText(modelLine() + "\n" + settingsLine(), at, glm::vec4(0.92f, 0.92f, 0.88f, 1.0f),
+    Engine::renderText(*m_Font, modelLine() + "\n" + settingsLine(), at, glm::vec4(0.92f, 0.92f, 0.88f, 1.0f),
                        glm::vec2(scale));
 }
 

@@ -13,7 +13,7 @@
 #include "ModelInfo.h"
 #include "ViewerOptions.h"
 
-#include "core/GameHooks.h"
+#include "engine/GameHooks.h"
 #include "resources/Handle.h"
 
 #include <string>

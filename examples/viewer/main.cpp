@@ -4,7 +4,7 @@
 #include "ViewerApp.h"
 #include "ViewerOptions.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 
 #include <fstream>
 #include <filesystem>

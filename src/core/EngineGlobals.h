@@ -4,6 +4,7 @@
 
 namespace Engine {
 class ResourceManager;
+class SceneManager;
 namespace epriv {
 class EngineCore;
 class EventManager;
@@ -20,6 +21,7 @@ inline EngineCore* engine = nullptr;
 inline EventManager* eventManager = nullptr;
 inline PhysicsManager* physicsManager = nullptr;
 inline Engine::ResourceManager* resourceManager = nullptr;
+inline Engine::SceneManager* sceneManager = nullptr;
 inline SoundManager* soundManager = nullptr;
 inline RenderManager* renderManager = nullptr;
 inline Renderer* renderer = nullptr;

@@ -1,12 +1,9 @@
 #include "core/EngineWindow.h"
 
 #include "core/EngineGlobals.h"
-#include "core/EngineCore.h"
 #include "core/EventManager.h"
 #include "core/platform/Display.h"
-#include "render/RenderManager.h"
-#include "resources/ResourceManager.h"
-#include "resources/Texture.h"
+#include "gl/GLContextVersion.h"
 
 #include <GL/glew.h>
 
@@ -14,6 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -23,8 +21,9 @@ constexpr std::uint32_t STYLE_WINDOWED = 7;   // title bar, resize, close
 constexpr std::uint32_t STYLE_FULLSCREEN = 8;
 } // namespace
 
-EngineWindow::EngineWindow(const std::string& windowTitle, bool isVisible, unsigned width, unsigned height)
-    : title(windowTitle), initialSize(width, height), visible(isVisible) {
+EngineWindow::EngineWindow(const std::string& windowTitle, bool isVisible, unsigned width, unsigned height,
+                           WindowHooks windowHooks)
+    : title(windowTitle), initialSize(width, height), visible(isVisible), hooks(std::move(windowHooks)) {
     // The windowing library aborts without a message when there is no display to open, and
     // even an unopened library window needs one.
     if (!epriv::platform::Display::available())
@@ -59,7 +58,7 @@ sf::ContextSettings EngineWindow::createWindow(int major, int minor, unsigned gl
     glewInit();
     glGetError(); // GLEW's initialisation may leave GL_INVALID_ENUM behind on core contexts
 
-    if (epriv::Core::renderManager) epriv::Core::renderManager->onContextCreated(videoMode.width, videoMode.height);
+    if (hooks.contextCreated) hooks.contextCreated(videoMode.width, videoMode.height);
     return window->getSettings();
 }
 
@@ -80,13 +79,13 @@ void EngineWindow::setFullscreen(bool isFullscreen) {
     }
 
     window->create(videoMode, title, style, contextSettings);
-    if (epriv::Core::renderManager) epriv::Core::renderManager->onContextCreated(videoMode.width, videoMode.height);
+    if (hooks.contextCreated) hooks.contextCreated(videoMode.width, videoMode.height);
 
     Event changed(EventType::WindowFullscreenChanged);
     changed.eventWindowFullscreenChanged.isFullscreen = isFullscreen;
     if (epriv::Core::eventManager) epriv::Core::eventManager->dispatchEvent(changed);
 
-    if (epriv::Core::engine) epriv::Core::engine->onWindowResized(videoMode.width, videoMode.height, false);
+    if (hooks.resizedBySwitch) hooks.resizedBySwitch(videoMode.width, videoMode.height);
 
     contextSettings = window->getSettings();
     fullscreen = isFullscreen;
@@ -99,25 +98,16 @@ void EngineWindow::reapplyOptions() {
     window->setActive(contextActive);
     window->setVerticalSyncEnabled(vsync);
     window->setMouseCursorGrabbed(mouseGrabbed);
+    window->setKeyRepeatEnabled(keyRepeat);
+    if (!iconPixels.empty()) window->setIcon(iconWidth, iconHeight, iconPixels.data());
 }
 
-void EngineWindow::setIcon(const std::string& path) {
-    // The icon's pixels come from a texture registered under the file's name, made on first use.
-    // A file that cannot be decoded gives a texture without pixels (its own line says so) and the
-    // window keeps the system icon.
-    std::unique_ptr<Texture> unregistered;
-    Texture* texture = epriv::Core::resourceManager ? epriv::Core::resourceManager->getTexture(path) : nullptr;
-    if (texture == nullptr) {
-        auto made = std::make_unique<Texture>(path, false, GL_RGBA8, GL_TEXTURE_2D);
-        texture = made.get();
-        if (epriv::Core::resourceManager && !epriv::Core::resourceManager->addTexture(made.get()).null()) made.release();
-        else unregistered = std::move(made);
-    }
-    const std::vector<std::uint8_t>& pixels = texture->pixels();
-    const auto width = static_cast<unsigned>(texture->width());
-    const auto height = static_cast<unsigned>(texture->height());
-    if (pixels.empty() || pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
-    window->setIcon(width, height, pixels.data());
+void EngineWindow::setIcon(unsigned width, unsigned height, std::vector<std::uint8_t> rgba) {
+    if (width == 0 || height == 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return;
+    iconWidth = width;
+    iconHeight = height;
+    iconPixels = std::move(rgba);
+    window->setIcon(iconWidth, iconHeight, iconPixels.data());
 }
 
 void EngineWindow::setMouseCursorGrabbed(bool grabbed) {
@@ -132,7 +122,10 @@ void EngineWindow::setMouseCursorVisible(bool isVisible) {
     mouseCursorVisible = isVisible;
 }
 
-void EngineWindow::setKeyRepeatEnabled(bool enabled) { window->setKeyRepeatEnabled(enabled); }
+void EngineWindow::setKeyRepeatEnabled(bool enabled) {
+    keyRepeat = enabled;
+    window->setKeyRepeatEnabled(enabled);
+}
 
 void EngineWindow::setFramerateLimit(unsigned limit) {
     framerateLimit = limit;

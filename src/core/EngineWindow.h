@@ -3,6 +3,8 @@
 // switch between windowed and fullscreen) creates a new context; objects holding GL names are told
 // through WindowFullscreenChanged so that they can rebuild them.
 
+#include "core/WindowHooks.h"
+
 #include <SFML/Window/ContextSettings.hpp>
 #include <SFML/Window/VideoMode.hpp>
 #include <SFML/Window/Window.hpp>
@@ -10,15 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Engine {
-
-namespace epriv {
-/// OpenGL version asked of the driver, as the decimal digits of major and minor (4.5 gives 45).
-inline int openGLVersion = 0;
-/// GLSL version the shaders are converted to (330).
-inline int glslVersion = 0;
-} // namespace epriv
 
 class EngineWindow final {
 public:
@@ -26,8 +22,9 @@ public:
     /// With `visible` false the window is created hidden (tests, offscreen runs). `width` and
     /// `height` are the size of the window when it is created and when it leaves fullscreen
     /// before any resize.
+    /// `hooks` hear of every context the window creates, the first one included.
     explicit EngineWindow(const std::string& title = "Quorvo Space", bool visible = true, unsigned width = 1024,
-                          unsigned height = 768);
+                          unsigned height = 768, WindowHooks hooks = {});
     ~EngineWindow();
     EngineWindow(const EngineWindow&) = delete; // owns the context
     EngineWindow& operator=(const EngineWindow&) = delete;
@@ -36,7 +33,9 @@ public:
     sf::ContextSettings createWindow(int major, int minor, unsigned glsl);
 
     void setFullscreen(bool isFullscreen);
-    void setIcon(const std::string& path);
+    /// Sets the icon from `rgba` (width x height pixels, 4 bytes each, top row first) and keeps
+    /// it for the windows a fullscreen switch creates. Too few bytes leave the icon unchanged.
+    void setIcon(unsigned width, unsigned height, std::vector<std::uint8_t> rgba);
     void setMouseCursorGrabbed(bool grabbed);
     void setMouseCursorVisible(bool visible);
     void setKeyRepeatEnabled(bool enabled);
@@ -77,6 +76,11 @@ private:
     bool vsync = false;
     bool mouseGrabbed = false;
     bool visible = true;
+    bool keyRepeat = true;
+    unsigned iconWidth = 0;
+    unsigned iconHeight = 0;
+    std::vector<std::uint8_t> iconPixels;
+    WindowHooks hooks;
     int requestedMajor = 4;
     int requestedMinor = 5;
     unsigned requestedGLSL = 330;

@@ -1,9 +1,7 @@
 #include "core/EventManager.h"
 
-#include "core/EngineCore.h"
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
-#include "resources/ResourceManager.h"
 
 #include <SFML/Window/Mouse.hpp>
 
@@ -12,19 +10,8 @@
 
 namespace Engine::epriv {
 
-namespace {
-
-EngineWindow* currentWindow() {
-    return Core::resourceManager ? Core::resourceManager->getWindow() : nullptr;
-}
-
-} // namespace
-
 EventManager::EventManager() : observers(EVENT_TYPE_COUNT) {
-    hasFocus = [] {
-        EngineWindow* window = currentWindow();
-        return window == nullptr || window->hasFocus();
-    };
+    hasFocus = [this] { return window == nullptr || window->hasFocus(); };
     Core::eventManager = this;
 }
 
@@ -68,7 +55,7 @@ bool EventManager::isMouseButtonDownOnce(std::uint32_t button) {
 }
 
 void EventManager::setMousePosition(float x, float y) {
-    if (EngineWindow* window = currentWindow())
+    if (window != nullptr)
         sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(x), static_cast<int>(y)), window->getSFMLHandle());
     previousPosition = position;
     position = glm::vec2(x, y);
@@ -80,7 +67,7 @@ void EventManager::centerCursor(unsigned width, unsigned height) {
     const glm::vec2 centre(static_cast<float>(width / 2), static_cast<float>(height / 2));
     const glm::vec2 offset = position - centre;
     if (std::sqrt(offset.x * offset.x + offset.y * offset.y) > 1.0f) {
-        if (EngineWindow* window = currentWindow())
+        if (window != nullptr)
             sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre.x), static_cast<int>(centre.y)),
                                    window->getSFMLHandle());
         position = centre;
@@ -116,7 +103,6 @@ Event EventManager::mouseButtonEvent(EventType type, std::int32_t button) const 
 }
 
 void EventManager::handleEvents() {
-    EngineWindow* window = currentWindow();
     if (window == nullptr || !window->isOpen()) return;
     sf::Event e;
     while (window->getSFMLHandle().pollEvent(e)) handleEvent(e);
@@ -125,13 +111,13 @@ void EventManager::handleEvents() {
 void EventManager::handleEvent(const sf::Event& e) {
     switch (e.type) {
     case sf::Event::Closed: {
-        if (Core::engine) Core::engine->onWindowClosed();
+        if (windowClosed) windowClosed();
         dispatchEvent(Event(EventType::WindowClosed));
         break;
     }
     case sf::Event::Resized: {
         const std::uint32_t w = e.size.width, h = e.size.height;
-        if (Core::engine) Core::engine->onWindowResized(w, h);
+        if (windowResized) windowResized(w, h);
         Event out(EventType::WindowResized);
         out.eventWindowResized = {w, h};
         dispatchEvent(out);
@@ -194,7 +180,7 @@ void EventManager::handleEvent(const sf::Event& e) {
     case sf::Event::MouseEntered:
     case sf::Event::MouseLeft: {
         const bool entered = e.type == sf::Event::MouseEntered;
-        if (EngineWindow* window = currentWindow()) {
+        if (window != nullptr) {
             if (entered) {
                 window->requestFocus();
                 if (!window->isMouseCursorGrabbed()) window->setMouseCursorGrabbed(true);

@@ -12,6 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Engine {
+class EngineWindow;
+}
+
 namespace Engine::epriv {
 
 class EventManager final {
@@ -54,6 +58,14 @@ public:
     /// Whether the window has the input focus; without a window the engine behaves as focused.
     /// Replaceable so that input handling can be driven without a real window.
     std::function<bool()> hasFocus;
+    /// The user closed the window (before WindowClosed is dispatched); may be empty.
+    std::function<void()> windowClosed;
+    /// The user resized the window (before WindowResized is dispatched); may be empty.
+    std::function<void(unsigned width, unsigned height)> windowResized;
+
+    /// The window whose events `handleEvents` reads and whose cursor it moves; null for none.
+    void setWindow(EngineWindow* eventWindow) { window = eventWindow; }
+    [[nodiscard]] EngineWindow* getWindow() const { return window; }
 
     std::unordered_map<std::uint32_t, bool> keyStatus;
     std::unordered_map<std::uint32_t, bool> mouseStatus;
@@ -67,6 +79,8 @@ public:
     std::int32_t previousButton = -1;
 
 private:
+    EngineWindow* window = nullptr;
+
     Event keyEvent(EventType type, std::int32_t code);
     Event mouseButtonEvent(EventType type, std::int32_t button) const;
 

@@ -6,7 +6,7 @@
 #include "ecs/ECS.h"
 #include "ecs/Entity.h"
 #include "ecs/Scene.h"
-#include "resources/ResourceManager.h"
+#include "ecs/SceneManager.h"
 
 #include <utility>
 
@@ -14,11 +14,11 @@ namespace Engine {
 
 namespace epriv {
 /// The registry of the scene that owns `entity`, or null (null entity, unknown scene, no
-/// resource manager).
+/// scene list).
 inline ECS<Entity>* ecsOf(const Entity& entity) {
-    const ResourceManager* resources = Core::resourceManager;
-    if (resources == nullptr || entity.ID == 0) return nullptr;
-    const auto& scenes = resources->scenes();
+    const SceneManager* sceneList = Core::sceneManager;
+    if (sceneList == nullptr || entity.ID == 0) return nullptr;
+    const auto& scenes = sceneList->scenes();
     const std::uint32_t index = entity.sceneID - 1u; // scene id 0 wraps past the end
     if (index >= scenes.size()) return nullptr;
     Scene* scene = scenes[index].get();

@@ -7,7 +7,7 @@
 #include "physics/Collision.h"
 #include "physics/MeshCollisionFactory.h"
 #include "physics/PhysicsManager.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>

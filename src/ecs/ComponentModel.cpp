@@ -8,9 +8,10 @@
 #include "ecs/ECS.h"
 #include "ecs/ParallelUpdate.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/ResourceManager.h"
 
 #include <glm/geometric.hpp>
@@ -26,8 +27,8 @@ template <class T> T* resolveUnchecked(Engine::Handle h) {
 }
 
 Engine::Scene* sceneOf(const Entity& entity) {
-    auto* resources = Engine::epriv::Core::resourceManager;
-    return resources ? resources->getSceneByID(entity.sceneID) : nullptr;
+    auto* scenes = Engine::epriv::Core::sceneManager;
+    return scenes ? scenes->getSceneByID(entity.sceneID) : nullptr;
 }
 
 float largestComponent(const glm::vec3& v) { return std::max({v.x, v.y, v.z}); }
@@ -102,7 +103,9 @@ void ComponentModel::calculateRadius() {
     m_RadiusBox = box;
 }
 
-void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition) {
+void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition,
+                          double dt) {
+    for (const auto& instance : meshInstances) instance->frameStep = dt;
     if (bodyPosition == nullptr) {
         for (const auto& instance : meshInstances) instance->passedRenderCheck = false;
         return;
@@ -121,25 +124,26 @@ namespace Engine::epriv {
 
 namespace {
 
-void cullModel(ComponentModel& model, ECS<Entity>& ecs, const ComponentCamera& camera, const glm::vec3& cameraPosition) {
+void cullModel(ComponentModel& model, ECS<Entity>& ecs, const ComponentCamera& camera, const glm::vec3& cameraPosition,
+               double dt) {
     const ComponentBody* body = ecs.getComponent<ComponentBody>(model.owner());
     if (body == nullptr) {
-        model.cull(nullptr, camera, cameraPosition);
+        model.cull(nullptr, camera, cameraPosition, dt);
         return;
     }
     const glm::vec3 position = body->position();
-    model.cull(&position, camera, cameraPosition);
+    model.cull(&position, camera, cameraPosition, dt);
 }
 
 } // namespace
 
 void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
-                const ComponentCamera& camera, const glm::vec3& cameraPosition) {
+                const ComponentCamera& camera, const glm::vec3& cameraPosition, double dt) {
     ECS<Entity>& ecs = scene.ecs();
-    for (const std::uint32_t i : indices) cullModel(models[i], ecs, camera, cameraPosition);
+    for (const std::uint32_t i : indices) cullModel(models[i], ecs, camera, cameraPosition, dt);
 }
 
-void ComponentModel_UpdateFunction::operator()(void* pool, const double&, Scene& scene) const {
+void ComponentModel_UpdateFunction::operator()(void* pool, const double& dt, Scene& scene) const {
     auto models = poolCast<ComponentModel>(pool).dense();
     if (models.empty()) return;
     // Looked up once on the main thread; the workers only read them.
@@ -153,17 +157,21 @@ void ComponentModel_UpdateFunction::operator()(void* pool, const double&, Scene&
     if (camera == nullptr) {
         // Nothing can be seen without a camera.
         for (ComponentModel& model : models)
-            for (std::size_t i = 0; i < model.getNumModels(); ++i) model.getMeshInstance(i)->passedRenderCheck = false;
+            for (std::size_t i = 0; i < model.getNumModels(); ++i) {
+                model.getMeshInstance(i)->passedRenderCheck = false;
+                model.getMeshInstance(i)->frameStep = dt;
+            }
         return;
     }
-    const auto cullChunk = [&scene, camera, cameraPosition](const std::vector<std::uint32_t>& indices,
-                                                           std::span<ComponentModel> all) {
-        cullModels(indices, all, scene, *camera, cameraPosition);
+    const double step = dt;
+    const auto cullChunk = [&scene, camera, cameraPosition, step](const std::vector<std::uint32_t>& indices,
+                                                                 std::span<ComponentModel> all) {
+        cullModels(indices, all, scene, *camera, cameraPosition, step);
     };
     if (worthUpdatingInParallel(Core::threadManager, models.size())) {
         updateInParallel(*Core::threadManager, models, cullChunk);
     } else {
-        for (ComponentModel& model : models) cullModel(model, scene.ecs(), *camera, cameraPosition);
+        for (ComponentModel& model : models) cullModel(model, scene.ecs(), *camera, cameraPosition, dt);
     }
 }
 

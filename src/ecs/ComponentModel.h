@@ -74,7 +74,8 @@ public:
      * 1100 radii from the camera's body. A model whose owner has no body fails.
      * @param bodyPosition the owner body's position, or null when it has no body.
      */
-    void cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition);
+    void cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition,
+              double dt);
 
 private:
     std::vector<std::unique_ptr<Engine::MeshInstance>> meshInstances; // in the order added; index = position
@@ -87,9 +88,10 @@ namespace Engine::epriv {
 /// How many bounding radii away from the camera a model is still drawn.
 inline constexpr float MODEL_DRAW_DISTANCE_RADII = 1100.0f;
 
-/// Culls the models at `indices` of `models` (one chunk of the parallel update).
+/// Culls the models at `indices` of `models` (one chunk of the parallel update) and gives their
+/// instances the frame's step `dt`.
 void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
-                const ComponentCamera& camera, const glm::vec3& cameraPosition);
+                const ComponentCamera& camera, const glm::vec3& cameraPosition, double dt);
 
 /// Per frame: cull each model against the scene's active camera, in parallel chunks.
 struct ComponentModel_UpdateFunction {

@@ -5,12 +5,8 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentModel.h"
 #include "ecs/ComponentAccess.h"
-#include "render/RenderManager.h"
-#include "render/Renderer.h"
-#include "render/ShaderP.h"
-#include "resources/Material.h"
 #include "resources/Mesh.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <glm/geometric.hpp>
 
@@ -36,32 +32,6 @@ void addToRenderGraph(RenderGraph& graph, ShaderP* program, Material* material, 
     auto& materialNode = findOrAppend(shaderNode.materialNodes, &RenderGraphMaterialNode::material, material);
     auto& meshNode = findOrAppend(materialNode.meshNodes, &RenderGraphMeshNode::mesh, mesh);
     if (meshNode.members.insert(instance).second) meshNode.instances.push_back(instance);
-}
-
-void RenderGraphShaderNode::draw() const {
-    RenderManager* manager = Core::renderManager;
-    program->bind();
-    for (const auto& materialNode : materialNodes) {
-        if (materialNode->meshNodes.empty()) continue;
-        Material* material = materialNode->material;
-        if (material != nullptr) material->bind();
-        for (const auto& meshNode : materialNode->meshNodes) {
-            if (meshNode->instances.empty()) continue;
-            Mesh& mesh = *meshNode->mesh;
-            mesh.bind();
-            for (MeshInstance* instance : meshNode->instances) {
-                if (!instance->passedRenderCheck) continue;
-                instance->bind();
-                mesh.draw();
-                instance->unbind();
-            }
-            // An instance functor may have switched program or material for its own draw.
-            if (manager != nullptr && manager->currentShaderProgram() != program) program->bind();
-            if (material != nullptr && manager != nullptr && manager->renderer().currentMaterial != material)
-                material->bind();
-            mesh.unbind();
-        }
-    }
 }
 
 namespace {

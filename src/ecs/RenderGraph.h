@@ -40,13 +40,6 @@ struct RenderGraphShaderNode {
     std::vector<std::unique_ptr<RenderGraphMaterialNode>> materialNodes;
 
     /**
-     * @brief Draws every instance that passed culling: binds the program, each material with
-     * meshes and each mesh with instances once, and runs each instance's bind and unbind
-     * functors around its draw. An instance that made another program or material current is
-     * followed by this node's own again. Material unbind functors are not run.
-     */
-    void draw() const;
-    /**
      * @brief Orders the instances of every mesh node nearest first, by the distance from the
      * camera to the near side of each instance's bounding sphere: | |P - C| - r |, with P the
      * body's position, r the model's radius and C the camera body's position. Not stable.

@@ -7,13 +7,14 @@
 #include "ecs/ComponentModel.h"
 #include "ecs/ComponentName.h"
 #include "ecs/ECS.h"
-#include "render/Skybox.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 namespace Engine {
 
 struct Scene::impl {
-    std::unique_ptr<Skybox> skybox;
+    std::unique_ptr<SceneSkybox> skyboxOwner;
+    Skybox* skybox = nullptr;
     Camera* activeCamera = nullptr;
     glm::vec3 backgroundColor{0.0f, 0.0f, 0.0f};
     std::uint32_t id = 0;
@@ -33,7 +34,7 @@ struct Scene::impl {
 Scene::Scene(const std::string& name) : EngineResource(""), m_i(std::make_unique<impl>()) {
     setName(name);
     m_ECS = &m_i->ecs;
-    m_i->id = epriv::Core::resourceManager->addScene(this);
+    m_i->id = epriv::Core::sceneManager->addScene(this);
 
     m_i->addComponentType<ComponentLogic, epriv::ComponentLogic_System>();
     m_i->addComponentType<ComponentBody, epriv::ComponentBody_System>();
@@ -49,7 +50,8 @@ Scene::Scene(const std::string& name) : EngineResource(""), m_i(std::make_unique
 
 Scene::~Scene() {
     unregisterEvent(EventType::SceneChanged);
-    m_i->skybox.reset();
+    m_i->skybox = nullptr;
+    m_i->skyboxOwner.reset();
     for (auto& graph : m_i->renderGraphs) graph.clear();
     // m_i then destroys the registry (systems first, then pools) and the light lists.
 }
@@ -77,8 +79,11 @@ Camera* Scene::getActiveCamera() const { return m_i->activeCamera; }
 void Scene::setActiveCamera(Camera& camera) { m_i->activeCamera = &camera; }
 const glm::vec3& Scene::getBackgroundColor() const { return m_i->backgroundColor; }
 void Scene::setBackgroundColor(float r, float g, float b) { m_i->backgroundColor = glm::vec3(r, g, b); }
-Skybox* Scene::skybox() const { return m_i->skybox.get(); }
-void Scene::setSkybox(std::unique_ptr<Skybox> skybox) { m_i->skybox = std::move(skybox); }
+Skybox* Scene::skybox() const { return m_i->skybox; }
+void Scene::adoptSkybox(std::unique_ptr<SceneSkybox> owner, Skybox* skybox) {
+    m_i->skybox = skybox;
+    m_i->skyboxOwner = std::move(owner);
+}
 
 std::vector<SunLight*>& Scene::sunLights() { return m_i->sunLights; }
 std::vector<DirectionalLight*>& Scene::directionalLights() { return m_i->directionalLights; }

@@ -10,10 +10,12 @@
 #include "core/Event.h"
 #include "ecs/Entity.h"
 #include "ecs/RenderGraph.h"
+#include "ecs/SceneSkybox.h"
 #include "resources/EngineResource.h"
 
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,7 +68,11 @@ public:
     void setBackgroundColor(float r, float g, float b);
     [[nodiscard]] Skybox* skybox() const;
     /// Takes ownership; null removes (and deletes) the current skybox.
-    void setSkybox(std::unique_ptr<Skybox> skybox);
+    template <class Sky> void setSkybox(std::unique_ptr<Sky> skybox) {
+        Sky* drawn = skybox.get();
+        adoptSkybox(std::unique_ptr<SceneSkybox>(std::move(skybox)), drawn);
+    }
+    void setSkybox(std::nullptr_t) { adoptSkybox(nullptr, nullptr); }
 
     [[nodiscard]] std::vector<SunLight*>& sunLights();
     [[nodiscard]] std::vector<DirectionalLight*>& directionalLights();
@@ -90,6 +96,7 @@ public:
     void removeFromRenderGraphs(const MeshInstance* instance);
 
 private:
+    void adoptSkybox(std::unique_ptr<SceneSkybox> owner, Skybox* skybox);
     struct impl;
     std::unique_ptr<impl> m_i;
     // The registry inside m_i, reachable without a call: every component access through an

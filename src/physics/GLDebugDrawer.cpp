@@ -2,7 +2,8 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
-#include "render/RenderManager.h"
+#include "gl/GLContextVersion.h"
+#include "gl/GLStateCache.h"
 
 #include <GL/glew.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 static_assert(sizeof(GLDebugDrawer::LineVertex) == 24, "the buffer layout is 24 bytes a vertex");
 
-GLStateCache* cache() { return Core::renderManager ? &Core::renderManager->glState() : nullptr; }
+GLStateCache* cache() { return GLStateCache::current(); }
 
 // No version yet (a context made outside the engine's window) counts as a modern one.
 bool hasVertexArrays() { return openGLVersion == 0 || openGLVersion >= 30; }

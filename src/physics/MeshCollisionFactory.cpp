@@ -42,7 +42,7 @@ struct PositionKeyHash {
 };
 
 btCollisionShape* newUniformHull(Mesh* mesh) {
-    MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
+    MeshCollisionFactory* factory = mesh ? collisionFactoryOf(*mesh) : nullptr;
     if (!factory || !factory->convexHull()) return new btEmptyShape();
     return new btUniformScalingShape(factory->convexHull(), 1.0f);
 }
@@ -60,7 +60,7 @@ private:
 };
 
 btCollisionShape* newCompoundChild(Mesh* mesh) {
-    MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
+    MeshCollisionFactory* factory = mesh ? collisionFactoryOf(*mesh) : nullptr;
     const btConvexHullShape* shared = factory ? factory->convexHull() : nullptr;
     if (!shared) return new btEmptyShape();
     auto copy = std::make_unique<btConvexHullShape>(reinterpret_cast<const btScalar*>(shared->getUnscaledPoints()),
@@ -160,8 +160,17 @@ void deleteShape(btCollisionShape* shape) {
     delete shape;
 }
 
+MeshCollisionFactory* collisionFactoryOf(Mesh& mesh) {
+    if (MeshCollisionData* data = mesh.collisionData()) return static_cast<MeshCollisionFactory*>(data);
+    if (!mesh.isLoaded()) return nullptr;
+    auto factory = std::make_unique<MeshCollisionFactory>(mesh);
+    MeshCollisionFactory* built = factory.get();
+    mesh.setCollisionData(std::move(factory));
+    return built;
+}
+
 ShapePtr buildShape(Mesh* mesh, CollisionType kind) {
-    MeshCollisionFactory* factory = mesh ? mesh->getCollisionFactory() : nullptr;
+    MeshCollisionFactory* factory = mesh ? collisionFactoryOf(*mesh) : nullptr;
     switch (mesh ? kind : CollisionType::None) {
     case CollisionType::Sphere: {
         auto* sphere = new btSphereShape(mesh->getRadius());

@@ -1,12 +1,13 @@
 #pragma once
-// MeshCollisionFactory: the collision data a mesh builds once when its vertex data is final (a
-// simplified convex hull and a triangle mesh with a bounding-volume hierarchy), from which
-// physical bodies get thin shapes that reference it. buildShape / buildCompound hand out those
-// shapes. The factory may be built on a worker thread before the mesh is used; shapes are built
-// on the main thread. Shapes of kinds ConvexHull, TriangleShape and TriangleShapeStatic point
-// into the factory, so the mesh must outlive them.
+// MeshCollisionFactory: a mesh's collision data (a simplified convex hull and a triangle mesh with
+// a bounding-volume hierarchy), from which physical bodies get thin shapes that reference it.
+// It is built on demand, the first time a body asks for a shape of a loaded mesh
+// (`collisionFactoryOf`), and the mesh keeps it with its other data. buildShape / buildCompound
+// hand out those shapes; main thread only. Shapes of kinds ConvexHull, TriangleShape and
+// TriangleShapeStatic point into the factory, so the mesh must outlive them.
 
 #include "physics/CollisionType.h"
+#include "resources/MeshCollisionData.h"
 
 #include <memory>
 #include <vector>
@@ -24,14 +25,12 @@ class Mesh;
 
 namespace Engine::epriv {
 
-class MeshCollisionFactory final {
+class MeshCollisionFactory final : public MeshCollisionData {
 public:
     /// Builds the convex hull of the mesh's positions, then its triangle mesh and hierarchy.
     /// A mesh without positions gets neither; one without whole triangles gets no triangle data.
     explicit MeshCollisionFactory(Mesh& mesh);
-    ~MeshCollisionFactory();
-    MeshCollisionFactory(const MeshCollisionFactory&) = delete; // shapes point into it
-    MeshCollisionFactory& operator=(const MeshCollisionFactory&) = delete;
+    ~MeshCollisionFactory() override;
 
     [[nodiscard]] Mesh& mesh() const { return *m_Mesh; }
     /// The simplified hull (margin 0.001); null for a mesh without positions.
@@ -50,6 +49,10 @@ private:
     std::unique_ptr<btTriangleMesh> m_TriangleMesh;
     std::unique_ptr<btBvhTriangleMeshShape> m_BvhShape;
 };
+
+/// The collision data of `mesh`, built the first time it is asked for; null while the mesh is
+/// not loaded (its data may still be filled by a worker, or not be uploaded yet).
+[[nodiscard]] MeshCollisionFactory* collisionFactoryOf(Mesh& mesh);
 
 /// Deletes a shape handed out by buildShape/buildCompound, with the children of a compound
 /// (Bullet's compound does not own its children).

@@ -3,7 +3,7 @@
 #include "core/EngineGlobals.h"
 #include "physics/GLDebugDrawer.h"
 #include "physics/PhysicsWorld.h"
-#include "render/UniformSetters.h"
+#include "gl/UniformSetters.h"
 
 #include <cmath>
 #include <limits>

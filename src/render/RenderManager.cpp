@@ -13,12 +13,14 @@ RenderManager::RenderManager(unsigned width, unsigned height)
     : m_Renderer(std::make_unique<Renderer>(*this, width, height)) {
     Core::renderManager = this;
     Core::renderer = m_Renderer.get();
+    GLStateCache::setCurrent(&cache);
 }
 
 RenderManager::~RenderManager() {
     m_Renderer.reset();
     cache.invalidate();
     if (Core::renderManager == this) Core::renderManager = nullptr;
+    if (GLStateCache::current() == &cache) GLStateCache::setCurrent(nullptr);
     Core::renderer = nullptr;
 }
 

@@ -2,7 +2,7 @@
 // RenderManager: the renderer's OpenGL state cache and the Renderer it owns. Every GL state change
 // of the engine goes through here so that redundant calls are skipped.
 
-#include "render/GLStateCache.h"
+#include "gl/GLStateCache.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
+#include "gl/GLContextVersion.h"
 #include "render/BuiltinMeshes.h"
 #include "render/FramebufferObject.h"
 #include "render/FullscreenQuad.h"
@@ -15,7 +16,9 @@
 #include "render/SkyboxCube.h"
 #include "render/passes/ScreenPass.h"
 #include "ecs/Camera.h"
+#include "ecs/MeshInstance.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
@@ -30,31 +33,6 @@
 #include <random>
 
 namespace Engine::epriv {
-
-// -------------------------------------------------------------------------------------------------
-// Extensions
-// -------------------------------------------------------------------------------------------------
-
-const std::array<const char*, GL_EXTENSION_COUNT>& glExtensionNames() {
-    static const std::array<const char*, GL_EXTENSION_COUNT> names = {
-        "GL_EXT_texture_filter_anisotropic", "GL_ARB_texture_filter_anisotropic", "GL_EXT_draw_instanced",
-        "GL_ARB_draw_instanced",             "GL_EXT_separate_shader_objects",    "GL_ARB_separate_shader_objects",
-        "GL_EXT_explicit_attrib_location",   "GL_ARB_explicit_attrib_location",   "GL_EXT_geometry_shader4",
-        "GL_ARB_geometry_shader4",           "GL_EXT_compute_shader",             "GL_ARB_compute_shader",
-        "GL_EXT_tessellation_shader",        "GL_ARB_tessellation_shader",
-    };
-    return names;
-}
-
-std::uint32_t queryGLExtensions() {
-    std::uint32_t flags = 0;
-    const auto& names = glExtensionNames();
-    for (std::uint32_t bit = 0; bit < GL_EXTENSION_COUNT; ++bit)
-        // glewGetExtension asks the context's own list; glewIsSupported would also count an
-        // extension whose entry points merely resolve.
-        if (glewGetExtension(names[bit])) flags |= 1u << bit;
-    return flags;
-}
 
 // -------------------------------------------------------------------------------------------------
 // Construction and teardown
@@ -94,7 +72,7 @@ Renderer::~Renderer() { teardown(); }
 void Renderer::teardown() {
     if (!m_Initialized) return;
     m_Initialized = false;
-    currentMaterial = nullptr;
+    Material::forgetCurrent();
     m_Profiler.setEnabled(false);
 
     if (m_CameraBuffer) {
@@ -113,6 +91,7 @@ void Renderer::teardown() {
     // A program being current would leave the cache pointing at a deleted object.
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
     m_LightVariant.reset();
+    if (MeshInstance::defaultProgram() == m_Deferred.get()) MeshInstance::setDefaultProgram(nullptr);
     m_Deferred.reset();
     m_Forward.reset();
     for (auto& p : m_Programs) p.reset();
@@ -206,7 +185,9 @@ void Renderer::createShadersAndPrograms() {
     m_LightVariant.reset();
     m_Programs.clear();
     m_Programs.resize(RENDERER_PROGRAM_COUNT);
+    if (MeshInstance::defaultProgram() == m_Deferred.get()) MeshInstance::setDefaultProgram(nullptr);
     m_Deferred = make(programTable[0]);
+    MeshInstance::setDefaultProgram(m_Deferred.get());
     m_Forward = make(programTable[1]);
     for (std::uint32_t i = 0; i < RENDERER_PROGRAM_COUNT; ++i) m_Programs[i] = make(programTable[i + 2]);
     assignMaterialSamplerUnits(*m_Deferred);
@@ -400,7 +381,7 @@ void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
 
 void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, bool drawOverlay, bool mainRender,
                       std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
-    Scene* scene = Core::resourceManager ? Core::resourceManager->getSceneByID(camera.entity().sceneID) : nullptr;
+    Scene* scene = Core::sceneManager ? Core::sceneManager->getSceneByID(camera.entity().sceneID) : nullptr;
     if (!m_Initialized || scene == nullptr) {
         m_Overlay.endFrame();
         return;
@@ -511,7 +492,7 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     cache.enableBlend(0);
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
-    if (mainRender && drawPhysicsDebug && Core::resourceManager->getCurrentScene() == scene &&
+    if (mainRender && drawPhysicsDebug && Core::sceneManager->getCurrentScene() == scene &&
         scene->getActiveCamera() == &camera) {
         const GpuPassScope timed(m_Profiler, GpuPass::PhysicsDebug);
         physicsDebugPass(camera);

@@ -11,6 +11,7 @@
 // Main thread only; the GL context must be current for `init`, the window hooks, `render` and
 // destruction (the RenderManager destroys the renderer before the window closes).
 
+#include "gl/GLExtensions.h"
 #include "render/GeometryProgramInputs.h"
 #include "render/GpuPassProfiler.h"
 #include "render/LightModelVariant.h"
@@ -51,29 +52,6 @@ class FullscreenTriangle;
 class SkyboxCube;
 class ScreenPass;
 enum class GBufferType : unsigned;
-
-/// Bits of the renderer's extension word, one per extension name asked of GLEW.
-enum class GLExtension : std::uint32_t {
-    EXT_texture_filter_anisotropic = 0,
-    ARB_texture_filter_anisotropic = 1,
-    EXT_draw_instanced = 2,
-    ARB_draw_instanced = 3,
-    EXT_separate_shader_objects = 4,
-    ARB_separate_shader_objects = 5,
-    EXT_explicit_attrib_location = 6,
-    ARB_explicit_attrib_location = 7,
-    EXT_geometry_shader4 = 8,
-    ARB_geometry_shader4 = 9,
-    EXT_compute_shader = 10,
-    ARB_compute_shader = 11,
-    EXT_tessellation_shader = 12,
-    ARB_tessellation_shader = 13,
-};
-inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
-/// The GL name of each extension bit, in bit order.
-[[nodiscard]] const std::array<const char*, GL_EXTENSION_COUNT>& glExtensionNames();
-/// Asks GLEW about every extension of `glExtensionNames` and returns the word of bits.
-[[nodiscard]] std::uint32_t queryGLExtensions();
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
 enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
@@ -211,9 +189,7 @@ public:
 
     // Set-up products ------------------------------------------------------------------------
     [[nodiscard]] std::uint32_t extensionFlags() const { return m_ExtensionFlags; }
-    [[nodiscard]] bool supports(GLExtension extension) const {
-        return (m_ExtensionFlags >> static_cast<std::uint32_t>(extension)) & 1u;
-    }
+    [[nodiscard]] bool supports(GLExtension extension) const { return hasExtension(m_ExtensionFlags, extension); }
     [[nodiscard]] bool supportsAnisotropicFiltering() const {
         return supports(GLExtension::EXT_texture_filter_anisotropic) ||
                supports(GLExtension::ARB_texture_filter_anisotropic);
@@ -295,10 +271,6 @@ public:
     int smaaAreaTexMaxDistanceDiagonal = 20;
     glm::vec2 smaaAreaTexPixelSize{1.0f / 160.0f, 1.0f / 560.0f};
     float smaaAreaTexSubtexSize = 1.0f / 7.0f;
-    /// Anisotropic filtering given to material textures as they join a material: 0 for the
-    /// largest the context offers, otherwise this many samples (at least 1, at most the largest).
-    /// Software rasterisers pay for every extra sample in full.
-    float textureAnisotropy = 0.0f;
     bool lightingEnabled = true;
     float iblDiffuseFactor = 1.0f;
     float iblSpecularFactor = 1.0f;
@@ -308,9 +280,6 @@ public:
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
     bool drawPhysicsDebug = false;
-
-    /// The material bound last through Material::bind and not unbound since.
-    Material* currentMaterial = nullptr;
 
     /// Queues a text for this frame's overlay (a font's render request lands here).
     void queueText(Font& font, const std::string& text, const glm::vec2& position, const glm::vec4& color,

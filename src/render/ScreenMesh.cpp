@@ -2,6 +2,7 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
+#include "gl/GLContextVersion.h"
 #include "render/RenderManager.h"
 
 #include <GL/glew.h>

@@ -1,33 +1,29 @@
 #include "render/ShaderP.h"
 
 #include "core/EngineGlobals.h"
-#include "core/EngineWindow.h"
 #include "ecs/Camera.h"
 #include "ecs/ComponentCamera.h"
 #include "ecs/Scene.h"
+#include "gl/GLContextVersion.h"
+#include "gl/GLExtensions.h"
+#include "gl/GLStateCache.h"
 #include "render/GLSLConversion.h"
 #include "render/RenderManager.h"
 #include "render/Shader.h"
 #include "render/UniformBufferObject.h"
-#include "resources/ResourceManager.h"
+#include "ecs/SceneManager.h"
 
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 namespace Engine {
 
 namespace {
 
 constexpr const char* CAMERA_BLOCK_MARKER = "layout (std140) uniform Camera //generated";
-
-void useProgram(std::uint32_t program) {
-    if (auto* rm = epriv::Core::renderManager) rm->glState().useProgram(program);
-    else glUseProgram(program);
-}
 
 ShaderP* currentProgram() {
     auto* rm = epriv::Core::renderManager;
@@ -38,31 +34,10 @@ void setCurrentProgram(ShaderP* program) {
     if (auto* rm = epriv::Core::renderManager) rm->setCurrentShaderProgram(program);
 }
 
-/// Compiles one stage; a failure prints the stage's log and is otherwise ignored.
-GLuint compileStage(GLenum stage, const Shader& shader) {
-    const GLuint id = glCreateShader(stage);
-    const char* text = shader.code().c_str();
-    glShaderSource(id, 1, &text, nullptr);
-    glCompileShader(id);
-    GLint status = GL_FALSE;
-    GLint logLength = 0;
-    glGetShaderiv(id, GL_COMPILE_STATUS, &status);
-    glGetShaderiv(id, GL_INFO_LOG_LENGTH, &logLength);
-    std::vector<char> log(static_cast<std::size_t>(logLength > 0 ? logLength : 1), '\0');
-    if (logLength > 0) glGetShaderInfoLog(id, logLength, nullptr, log.data());
-    if (status == GL_FALSE) {
-        const std::string& who = shader.fromFile() ? shader.fileName() : shader.name();
-        std::cout << (stage == GL_VERTEX_SHADER ? "VertexShader Log (" : "FragmentShader Log (") << who << "): "
-                  << std::endl;
-        std::cout << log.data() << std::endl;
-    }
-    return id;
-}
-
 } // namespace
 
 ShaderP::ShaderP(const std::string& programName, Shader& vertex, Shader& fragment)
-    : BindableResource(programName), vertexShader(&vertex), fragmentShader(&fragment) {
+    : BindableResource(programName), m_Program(programName), vertexShader(&vertex), fragmentShader(&fragment) {
     setCustomBindFunctor(DefaultShaderBindFunctor{this});
     setCustomUnbindFunctor(DefaultShaderUnbindFunctor{this});
     if (vertex.name() == "NULL") vertex.setName(programName + ".vert");
@@ -100,7 +75,7 @@ void ShaderP::relink() {
 
 void ShaderP::convertSources() {
     conversionFailed = false;
-    const std::uint32_t extensions = epriv::shaderExtensionFlags();
+    const std::uint32_t extensions = epriv::queryGLExtensions();
     for (Shader* shader : {vertexShader, fragmentShader}) {
         bool opened = true;
         const std::string text = shader->sourceText(&opened);
@@ -122,62 +97,20 @@ void ShaderP::convertSources() {
 }
 
 void ShaderP::releaseProgram() {
-    uniforms.clear();
-    attachedUBOs.clear();
-    reportedMissing.clear();
     if (currentProgram() == this) setCurrentProgram(nullptr);
-    if (auto* rm = epriv::Core::renderManager) rm->glState().deleteProgram(programId);
-    else glDeleteProgram(programId);
-    programId = 0;
+    m_Program.release();
     compiled = false;
 }
 
 void ShaderP::compileAndLink() {
     if (compiled) releaseProgram();
-
-    const GLuint vs = compileStage(GL_VERTEX_SHADER, *vertexShader);
-    const GLuint fs = compileStage(GL_FRAGMENT_SHADER, *fragmentShader);
-
-    programId = glCreateProgram();
-    glAttachShader(programId, vs);
-    glAttachShader(programId, fs);
-    const std::string& fragmentCode = fragmentShader->code();
-    for (int i = 0; i < 100; ++i) {
-        const std::string output = "FRAG_COL_" + std::to_string(i);
-        if (fragmentCode.find("out vec4 " + output + ";") != std::string::npos)
-            glBindFragDataLocation(programId, static_cast<GLuint>(i), output.c_str());
-    }
-    glLinkProgram(programId);
-    glDetachShader(programId, vs);
-    glDetachShader(programId, fs);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-
-    GLint status = GL_FALSE;
-    GLint logLength = 0;
-    glGetProgramiv(programId, GL_LINK_STATUS, &status);
-    glGetProgramiv(programId, GL_INFO_LOG_LENGTH, &logLength);
-    std::vector<char> log(static_cast<std::size_t>(logLength > 1 ? logLength : 1), '\0');
-    if (logLength > 0) glGetProgramInfoLog(programId, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    if (status == GL_FALSE) {
-        std::cout << "ShaderProgram Log : " << std::endl;
-        std::cout << log.data() << std::endl;
-    } else {
-        GLint count = 0;
-        glGetProgramiv(programId, GL_ACTIVE_UNIFORMS, &count);
-        for (GLint i = 0; i < count; ++i) {
-            char uniformName[256] = {};
-            GLsizei length = 0;
-            GLint size = 0;
-            GLenum type = 0;
-            glGetActiveUniform(programId, static_cast<GLuint>(i), sizeof uniformName, &length, &size, &type,
-                               uniformName);
-            if (length > 0) uniforms[uniformName] = glGetUniformLocation(programId, uniformName);
-        }
-    }
+    const std::string& vertexName = vertexShader->fromFile() ? vertexShader->fileName() : vertexShader->name();
+    const std::string& fragmentName =
+        fragmentShader->fromFile() ? fragmentShader->fileName() : fragmentShader->name();
+    m_Program.build(vertexShader->code(), fragmentShader->code(), vertexName, fragmentName);
 
     const bool usesCameraBlock = vertexShader->code().find(CAMERA_BLOCK_MARKER) != std::string::npos ||
-                                 fragmentCode.find(CAMERA_BLOCK_MARKER) != std::string::npos;
+                                 fragmentShader->code().find(CAMERA_BLOCK_MARKER) != std::string::npos;
     if (usesCameraBlock && epriv::glslVersion >= 140 && UniformBufferObject::UBO_CAMERA)
         UniformBufferObject::UBO_CAMERA->attachToShader(*this);
     compiled = true;
@@ -185,7 +118,8 @@ void ShaderP::compileAndLink() {
 
 void ShaderP::bind() {
     if (currentProgram() == this) return;
-    useProgram(programId);
+    if (auto* cache = epriv::GLStateCache::current()) cache->useProgram(m_Program);
+    else glUseProgram(m_Program.id());
     setCurrentProgram(this);
     BindableResource::bind();
 }
@@ -195,26 +129,13 @@ void ShaderP::unbind() {
     if (current == nullptr) return;
     current->BindableResource::unbind();
     setCurrentProgram(nullptr);
-    useProgram(0);
-}
-
-std::int32_t ShaderP::uniformLocation(std::string_view uniform) const {
-    const auto it = uniforms.find(uniform);
-    return it == uniforms.end() ? -1 : it->second;
-}
-
-std::int32_t ShaderP::uniformLocationUnsafe(const std::string& uniform) {
-    const auto it = uniforms.find(uniform);
-    if (it != uniforms.end()) return it->second;
-    if (reportedMissing.insert(uniform).second)
-        std::cout << "(Shader Program) " << name() << ": no active uniform \"" << uniform << "\"; it is not set."
-                  << std::endl;
-    return -1;
+    if (auto* cache = epriv::GLStateCache::current()) cache->useProgram(0);
+    else glUseProgram(0);
 }
 
 void DefaultShaderBindFunctor::operator()() const {
-    auto* resources = epriv::Core::resourceManager;
-    Scene* scene = resources ? resources->getCurrentScene() : nullptr;
+    auto* scenes = epriv::Core::sceneManager;
+    Scene* scene = scenes ? scenes->getCurrentScene() : nullptr;
     ::Camera* camera = scene ? scene->getActiveCamera() : nullptr;
     const ComponentCamera* lens = camera ? camera->getComponent<ComponentCamera>() : nullptr;
     if (lens == nullptr) return;
@@ -227,30 +148,5 @@ void DefaultShaderBindFunctor::operator()() const {
         }
     }
 }
-
-std::int32_t getUniformLocation(std::string_view uniform) {
-    const ShaderP* program = currentProgram();
-    return program ? program->uniformLocation(uniform) : -1;
-}
-
-std::int32_t getUniformLocationUnsafe(const std::string& uniform) {
-    ShaderP* program = currentProgram();
-    if (program) return program->uniformLocationUnsafe(uniform);
-    std::cout << "(Shader Program) no program is bound; uniform \"" << uniform << "\" is not set." << std::endl;
-    return -1;
-}
-
-namespace epriv {
-
-std::uint32_t shaderExtensionFlags() {
-    std::uint32_t flags = 0;
-    if (glewIsSupported("GL_EXT_separate_shader_objects")) flags |= EXT_separate_shader_objects;
-    if (glewIsSupported("GL_ARB_separate_shader_objects")) flags |= ARB_separate_shader_objects;
-    if (glewIsSupported("GL_EXT_explicit_attrib_location")) flags |= EXT_explicit_attrib_location;
-    if (glewIsSupported("GL_ARB_explicit_attrib_location")) flags |= ARB_explicit_attrib_location;
-    return flags;
-}
-
-} // namespace epriv
 
 } // namespace Engine

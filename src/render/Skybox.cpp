@@ -5,7 +5,7 @@
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
 #include "render/SkyboxCube.h"
-#include "render/UniformSetters.h"
+#include "gl/UniformSetters.h"
 #include "resources/Texture.h"
 
 #include <GL/glew.h>

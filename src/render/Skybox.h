@@ -6,6 +6,8 @@
 // The two light maps are rendered once, at construction, with the renderer's cube-map programs.
 // A scene owns its skybox. Main thread only; the renderer must be set up.
 
+#include "ecs/SceneSkybox.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,7 +17,7 @@ namespace Engine {
 
 class Texture;
 
-class Skybox {
+class Skybox : public SceneSkybox {
 public:
     static constexpr unsigned IRRADIANCE_SIZE = 32;
     static constexpr unsigned PREFILTER_SIZE = 128;

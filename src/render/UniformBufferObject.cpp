@@ -3,6 +3,7 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
+#include "gl/GLContextVersion.h"
 #include "render/RenderManager.h"
 #include "render/ShaderP.h"
 

@@ -1,7 +1,6 @@
 #include "resources/Font.h"
 
 #include "core/EngineGlobals.h"
-#include "render/Renderer.h"
 #include "resources/FontDescription.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
@@ -75,11 +74,6 @@ std::string Font::pageFileFor(const std::string& file) {
 const FontGlyph* Font::glyph(unsigned char c) const {
     const auto it = m_Glyphs.find(c);
     return it == m_Glyphs.end() ? nullptr : &it->second;
-}
-
-void Font::renderText(const std::string& text, const glm::vec2& position, const glm::vec4& color, const glm::vec2& scale,
-                      float angle, float depth) {
-    if (auto* renderer = epriv::Core::renderer) renderer->queueText(*this, text, position, color, scale, angle, depth);
 }
 
 } // namespace Engine

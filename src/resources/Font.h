@@ -4,7 +4,7 @@
 // extension). Construction loads the page as a texture (registered with the resource manager,
 // which then owns it), reads the description (FontDescription.h) and precomputes every glyph's
 // quad and page coordinates, so that the overlay's text layout only offsets and concatenates
-// quads. Text is drawn by queueing it on the renderer's overlay (`renderText`).
+// quads. Text in a font is drawn by the renderer's overlay.
 //
 // Main thread only; the GL context must be current when a font is created or destroyed.
 
@@ -49,17 +49,6 @@ public:
     [[nodiscard]] const FontGlyphMap& glyphs() const { return m_Glyphs; }
     /// The glyph of `c`, or null when the font has none.
     [[nodiscard]] const FontGlyph* glyph(unsigned char c) const;
-
-    /**
-     * @brief The render request: queues `text` on the renderer's overlay, drawn over the frame
-     * when the renderer next renders and then forgotten.
-     * @param position Pen start in window pixels from the bottom-left corner; the first line
-     * hangs below it.
-     * @param depth Larger values lie further back; 0 is in front of every positive depth.
-     * @note Does nothing when no renderer exists.
-     */
-    void renderText(const std::string& text, const glm::vec2& position, const glm::vec4& color = glm::vec4(1.0f),
-                    const glm::vec2& scale = glm::vec2(1.0f), float angle = 0.0f, float depth = 0.0f);
 
 private:
     Texture* m_Page = nullptr;

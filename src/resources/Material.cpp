@@ -1,9 +1,9 @@
 #include "resources/Material.h"
 
 #include "core/EngineGlobals.h"
-#include "render/RenderManager.h"
-#include "render/Renderer.h"
-#include "render/ShaderP.h"
+#include "gl/GLExtensions.h"
+#include "gl/GLProgram.h"
+#include "gl/GLStateCache.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 
@@ -26,7 +26,7 @@ constexpr std::array<const char*, MATERIAL_COMPONENT_COUNT> SAMPLER_NAMES = {
 float clampFactor(float value) { return std::clamp(value, Material::MIN_FACTOR, Material::MAX_FACTOR); }
 
 void setActiveUnit(std::uint32_t unit) {
-    if (auto* rm = epriv::Core::renderManager) rm->glState().setActiveTexture(unit);
+    if (auto* cache = epriv::GLStateCache::current()) cache->setActiveTexture(unit);
     else glActiveTexture(GL_TEXTURE0 + unit);
 }
 
@@ -137,8 +137,7 @@ Material::Material(const std::string& materialName, const std::string& diffuse, 
 }
 
 Material::~Material() {
-    if (auto* renderer = epriv::Core::renderer; renderer && renderer->currentMaterial == this)
-        renderer->currentMaterial = nullptr;
+    if (s_Current == this) s_Current = nullptr;
 }
 
 void Material::load() {
@@ -168,23 +167,15 @@ void Material::unload() {
 }
 
 void Material::bind() {
-    auto* renderer = epriv::Core::renderer;
-    if (renderer) {
-        if (renderer->currentMaterial == this) return;
-        renderer->currentMaterial = this;
-    }
+    if (s_Current == this) return;
+    s_Current = this;
     BindableResource::bind();
 }
 
 void Material::unbind() {
-    auto* renderer = epriv::Core::renderer;
-    if (renderer == nullptr) {
-        BindableResource::unbind();
-        return;
-    }
-    if (Material* current = renderer->currentMaterial) {
+    if (Material* current = s_Current) {
         current->BindableResource::unbind();
-        renderer->currentMaterial = nullptr;
+        s_Current = nullptr;
     }
 }
 
@@ -193,11 +184,14 @@ void Material::addMaterialComponent(Texture* texture, MaterialComponentType slot
     if (component || texture == nullptr) return;
     component = std::make_unique<MaterialComponent>(texture, slot);
     texture->bind();
-    auto* renderer = epriv::Core::renderer;
-    if (renderer && renderer->supportsAnisotropicFiltering() && texture->address() != 0) {
+    using epriv::GLExtension;
+    const std::uint32_t extensions = epriv::queryGLExtensions();
+    const bool anisotropic = epriv::hasExtension(extensions, GLExtension::EXT_texture_filter_anisotropic) ||
+                             epriv::hasExtension(extensions, GLExtension::ARB_texture_filter_anisotropic);
+    if (anisotropic && texture->address() != 0) {
         GLfloat largest = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
-        const float wanted = renderer->textureAnisotropy > 0.0f ? renderer->textureAnisotropy : largest;
+        const float wanted = textureAnisotropy > 0.0f ? textureAnisotropy : largest;
         glTexParameterf(texture->target(), GL_TEXTURE_MAX_ANISOTROPY, std::clamp(wanted, 1.0f, largest));
     }
 }

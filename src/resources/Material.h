@@ -95,6 +95,17 @@ public:
      */
     static inline std::vector<glm::vec4> materialList;
 
+    /// Anisotropic filtering given to material textures as they join a material: 0 for the
+    /// largest the context offers, otherwise this many samples (at least 1, at most the largest).
+    /// Software rasterisers pay for every extra sample in full. Main thread only.
+    static inline float textureAnisotropy = 0.0f;
+
+    /// The material bound last through `bind` and not unbound since (null when none).
+    [[nodiscard]] static Material* current() { return s_Current; }
+    /// Forgets the current material, so that its next `bind` runs again: after its textures'
+    /// units or the program's uniforms were changed behind it.
+    static void forgetCurrent() { s_Current = nullptr; }
+
     /**
      * @brief Builds and loads a material from up to four texture files. Each non-empty name
      * takes the registered texture of that name or makes (and registers) one from the file: the
@@ -112,16 +123,16 @@ public:
     /// Only when loaded and the material's own use count is 0: lowers each texture's use count,
     /// unloads textures that reach 0, prints "(Material) : <name> - unloaded.".
     void unload() override;
-    /// Makes this the renderer's current material and runs the bind functor, unless it already
-    /// is current (then nothing happens).
+    /// Makes this the current material and runs the bind functor, unless it already is current
+    /// (then nothing happens).
     void bind() override;
     /// Runs the current material's unbind functor and clears the current material.
     void unbind() override;
 
     /**
      * @brief Fills an empty slot with `texture` (null is ignored; an occupied slot keeps its
-     * component). The texture is bound, and given the context's largest anisotropy when the
-     * renderer found anisotropic filtering.
+     * component). The texture is bound, and given `textureAnisotropy` when the context has
+     * anisotropic filtering.
      */
     void addMaterialComponent(Texture* texture, MaterialComponentType slot);
     /// The component of a slot, or null.
@@ -152,6 +163,7 @@ public:
     [[nodiscard]] static float packF0(const glm::vec3& f0);
 
 private:
+    static inline Material* s_Current = nullptr;
     void writeListEntry();
 
     struct impl;

@@ -1,7 +1,6 @@
 #include "resources/Mesh.h"
 
 #include "core/EngineGlobals.h"
-#include "physics/MeshCollisionFactory.h"
 #include "resources/MeshImportedData.h"
 #include "resources/MeshSkeleton.h"
 #include "resources/ObjText.h"
@@ -73,7 +72,7 @@ void Mesh::installDefaults(float weldThreshold) {
 void Mesh::releaseData() {
     m_VertexData.reset();
     m_Skeleton.reset();
-    m_CollisionFactory.reset();
+    m_CollisionData.reset();
 }
 
 void Mesh::load() {
@@ -114,11 +113,6 @@ void Mesh::draw() const {
 }
 
 void Mesh::setVertexData(std::unique_ptr<VertexData> vertexData) { m_VertexData = std::move(vertexData); }
-
-void Mesh::buildCollisionFactory() {
-    m_CollisionFactory.reset();
-    m_CollisionFactory = std::make_unique<epriv::MeshCollisionFactory>(*this);
-}
 
 void Mesh::setSkeleton(std::unique_ptr<MeshSkeleton> skeleton) { m_Skeleton = std::move(skeleton); }
 

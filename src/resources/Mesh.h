@@ -8,6 +8,7 @@
 // Construction, load, unload, binding and destruction run on the main thread with the context
 // current; a loader may fill an unloaded mesh's vertex data on a worker thread.
 
+#include "resources/MeshCollisionData.h"
 #include "core/Event.h"
 #include "resources/EngineResource.h"
 
@@ -22,9 +23,6 @@ namespace Engine {
 
 class VertexData;
 class MeshSkeleton;
-namespace epriv {
-class MeshCollisionFactory;
-}
 
 class Mesh : public BindableResource, public EventObserver {
 public:
@@ -44,7 +42,7 @@ public:
 
     /// Uploads the vertex data and logs "(Mesh) : <name> - loaded."; nothing if already loaded.
     void load() override;
-    /// Releases the vertex data, skeleton and collision factory and logs the unload line;
+    /// Releases the vertex data, skeleton and collision data and logs the unload line;
     /// nothing if not loaded.
     void unload() override;
     /// WindowFullscreenChanged: the context is new, so the vertex array is built again.
@@ -59,9 +57,10 @@ public:
 
     [[nodiscard]] VertexData* getVertexData() const { return m_VertexData.get(); }
     void setVertexData(std::unique_ptr<VertexData> vertexData);
-    [[nodiscard]] epriv::MeshCollisionFactory* getCollisionFactory() const { return m_CollisionFactory.get(); }
-    /// Replaces the collision factory by a new one built from the current vertex data.
-    void buildCollisionFactory();
+    /// The collision data physics built for this mesh; null until a body first asked for it.
+    [[nodiscard]] MeshCollisionData* collisionData() const { return m_CollisionData.get(); }
+    /// Takes `data` as the mesh's collision data (it goes with the mesh's other data).
+    void setCollisionData(std::unique_ptr<MeshCollisionData> data) { m_CollisionData = std::move(data); }
     [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
     void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
 
@@ -75,7 +74,7 @@ private:
     void releaseData();
 
     std::unique_ptr<VertexData> m_VertexData;
-    std::unique_ptr<epriv::MeshCollisionFactory> m_CollisionFactory;
+    std::unique_ptr<MeshCollisionData> m_CollisionData;
     std::unique_ptr<MeshSkeleton> m_Skeleton;
     glm::vec3 radiusBox{0.0f};
     float radius = 0.0f;

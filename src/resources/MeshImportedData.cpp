@@ -168,7 +168,6 @@ void finalizeVertexData(Mesh& mesh, MeshImportedData& imported, float threshold)
     }
 
     mesh.calculateRadius();
-    mesh.buildCollisionFactory();
 }
 
 } // namespace Engine::epriv

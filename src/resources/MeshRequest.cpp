@@ -108,7 +108,6 @@ bool MeshRequest::loadObjcc(Mesh& mesh, std::string& error) const {
     mesh.setVertexData(std::move(data));
     mesh.setThreshold(threshold);
     mesh.calculateRadius();
-    mesh.buildCollisionFactory();
     return true;
 }
 

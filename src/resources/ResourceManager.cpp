@@ -3,13 +3,13 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
-#include "ecs/Scene.h"
-#include "render/GLObjectCensus.h"
+#include "gl/GLObjectCensus.h"
 #include "resources/EngineResource.h"
 #include "resources/Material.h"
 #include "resources/Texture.h"
 
 #include <iostream>
+#include <utility>
 
 namespace Engine {
 
@@ -19,13 +19,11 @@ ResourceManager::ResourceManager() : handleManager(std::make_unique<epriv::Handl
 
 ResourceManager::~ResourceManager() {
     handleManager.reset();
-    currentScene = nullptr;
-    // Scenes are deleted in construction order; each leaves the list entry it owned empty.
-    for (auto& scene : sceneList) scene.reset();
-    sceneList.clear();
     if (reportGLObjectsAtExit && window)
         std::cout << "GL objects left at exit: " << epriv::GLObjectCensus::take().text() << std::endl;
     if (window) window->close();
+    if (epriv::Core::eventManager && epriv::Core::eventManager->getWindow() == window.get())
+        epriv::Core::eventManager->setWindow(nullptr);
     window.reset();
     if (epriv::Core::resourceManager == this) epriv::Core::resourceManager = nullptr;
 }
@@ -45,58 +43,11 @@ Handle ResourceManager::addMaterial(const std::string& name, const std::string& 
     return handle;
 }
 
-EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible, unsigned width, unsigned height) {
-    window = std::make_unique<EngineWindow>(title, visible, width, height);
+EngineWindow& ResourceManager::createWindow(const std::string& title, bool visible, unsigned width, unsigned height,
+                                            WindowHooks hooks) {
+    window = std::make_unique<EngineWindow>(title, visible, width, height, std::move(hooks));
+    if (epriv::Core::eventManager) epriv::Core::eventManager->setWindow(window.get());
     return *window;
-}
-
-std::uint32_t ResourceManager::addScene(Scene* scene) {
-    sceneList.emplace_back(scene);
-    return static_cast<std::uint32_t>(sceneList.size());
-}
-
-Scene* ResourceManager::getScene(const std::string& name) const {
-    for (const auto& scene : sceneList)
-        if (scene && scene->name() == name) return scene.get();
-    return nullptr;
-}
-
-Scene* ResourceManager::getSceneByID(std::uint32_t id) const {
-    if (id == 0 || id > sceneList.size()) return nullptr;
-    return sceneList[id - 1].get();
-}
-
-void ResourceManager::setCurrentScene(Scene* newScene) {
-    if (newScene == nullptr) return;
-    Scene* oldScene = currentScene;
-
-    Event changed(EventType::SceneChanged);
-    changed.eventSceneChanged = {oldScene, newScene};
-    if (epriv::Core::eventManager) epriv::Core::eventManager->dispatchEvent(changed);
-
-    if (oldScene == nullptr) {
-        std::cout << "---- Initial scene set to: " << newScene->name() << std::endl;
-        currentScene = newScene;
-        newScene->onSceneEntered();
-        return;
-    }
-    if (oldScene == newScene) return;
-
-    std::cout << "---- Scene Change started (" << oldScene->name() << ") to (" << newScene->name() << ") ----"
-              << std::endl;
-    oldScene->onSceneLeft();
-    currentScene = newScene;
-    newScene->onSceneEntered();
-    std::cout << "-------- Scene Change ended --------" << std::endl;
-}
-
-void ResourceManager::setCurrentScene(const std::string& name) {
-    Scene* scene = getScene(name);
-    if (scene == nullptr) {
-        std::cout << "---- Scene not found: " << name << " (the current scene stays)" << std::endl;
-        return;
-    }
-    setCurrentScene(scene);
 }
 
 } // namespace Engine

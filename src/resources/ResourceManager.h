@@ -1,7 +1,7 @@
 #pragma once
-// ResourceManager: the handle table of registered assets, the engine window, and every scene
-// with the current one. Main thread only.
+// ResourceManager: the handle table of registered assets and the engine window. Main thread only.
 
+#include "core/WindowHooks.h"
 #include "resources/EngineResource.h"
 #include "resources/HandleManager.h"
 
@@ -12,15 +12,13 @@
 namespace Engine {
 
 class EngineWindow;
-class Scene;
 class Texture;
 class Material;
 
 class ResourceManager final {
 public:
     ResourceManager();
-    /// Deletes every registered resource in slot order, then every scene in construction order
-    /// (their skyboxes free GL names, so the context must still be there), then closes the window.
+    /// Deletes every registered resource in slot order, then closes the window.
     ~ResourceManager();
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
@@ -60,37 +58,19 @@ public:
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
     // Window -------------------------------------------------------------------------------
-    /// Opens the engine window (step 2 of start-up), `width` by `height` pixels.
+    /// Opens the engine window (step 2 of start-up), `width` by `height` pixels, and makes it
+    /// the window whose events the event manager reads. `hooks` hear of its contexts.
     EngineWindow& createWindow(const std::string& title, bool visible = true, unsigned width = 1024,
-                               unsigned height = 768);
+                               unsigned height = 768, WindowHooks hooks = {});
     [[nodiscard]] EngineWindow* getWindow() const { return window.get(); }
 
-    // Scenes -------------------------------------------------------------------------------
-    /// Called by the Scene constructor: appends the scene, whose id is its position plus one.
-    /// The list owns the scene from then on.
-    std::uint32_t addScene(Scene* scene);
-    [[nodiscard]] Scene* getCurrentScene() const { return currentScene; }
-    /// The first scene, in construction order, named `name`; null when there is none.
-    [[nodiscard]] Scene* getScene(const std::string& name) const;
-    /// The scene with the 1-based id `id`, or null.
-    [[nodiscard]] Scene* getSceneByID(std::uint32_t id) const;
-    [[nodiscard]] const std::vector<std::unique_ptr<Scene>>& scenes() const { return sceneList; }
-    /// The scene change: announces it, logs it and moves the systems from the old scene to the
-    /// new one. Null is ignored.
-    void setCurrentScene(Scene* scene);
-    /// Changes to the first scene named `name`; an unknown name keeps the current scene and
-    /// prints one line saying so.
-    void setCurrentScene(const std::string& name);
-
     /// When on, the destructor prints "GL objects left at exit: ..." (a census of the context)
-    /// after every resource and scene is gone and before the window closes.
+    /// after every resource is gone and before the window closes.
     void setReportGLObjectsAtExit(bool report) { reportGLObjectsAtExit = report; }
 
 private:
     std::unique_ptr<epriv::HandleManager> handleManager;
     std::unique_ptr<EngineWindow> window;
-    Scene* currentScene = nullptr;
-    std::vector<std::unique_ptr<Scene>> sceneList;
     bool reportGLObjectsAtExit = false;
 };
 

@@ -1,7 +1,7 @@
 #include "resources/Texture.h"
 
 #include "core/EngineGlobals.h"
-#include "render/RenderManager.h"
+#include "gl/GLStateCache.h"
 #include "resources/DDS.h"
 #include "resources/ImageFile.h"
 
@@ -20,12 +20,12 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 void bindTexture(GLenum target, GLuint name) {
-    if (auto* rm = epriv::Core::renderManager) rm->glState().bindTexture(target, name);
+    if (auto* cache = epriv::GLStateCache::current()) cache->bindTexture(target, name);
     else glBindTexture(target, name);
 }
 
 GLuint genAndBindTexture(GLenum target) {
-    if (auto* rm = epriv::Core::renderManager) return rm->glState().genAndBindTexture(target);
+    if (auto* cache = epriv::GLStateCache::current()) return cache->genAndBindTexture(target);
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(target, name);
@@ -34,9 +34,9 @@ GLuint genAndBindTexture(GLenum target) {
 
 void deleteTexture(GLuint& name) {
     if (name == 0) return;
-    if (auto* rm = epriv::Core::renderManager) {
+    if (auto* cache = epriv::GLStateCache::current()) {
         std::uint32_t n = name;
-        rm->glState().deleteTexture(n);
+        cache->deleteTexture(n);
     } else {
         glDeleteTextures(1, &name);
     }

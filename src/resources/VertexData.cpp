@@ -2,7 +2,8 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
-#include "render/RenderManager.h"
+#include "gl/GLContextVersion.h"
+#include "gl/GLStateCache.h"
 
 #include <GL/glew.h>
 
@@ -14,7 +15,7 @@ namespace Engine {
 
 namespace {
 
-epriv::GLStateCache& glState() { return epriv::Core::renderManager->glState(); }
+epriv::GLStateCache& glState() { return *epriv::GLStateCache::current(); }
 
 VertexAttributeInfo attribute(std::int32_t components, GLenum type, std::int32_t size, bool normalized,
                               std::int32_t offset) {
@@ -89,7 +90,7 @@ namespace epriv {
 
 BufferObject::~BufferObject() {
     if (buffer == 0) return;
-    if (Core::renderManager) Core::renderManager->glState().deleteBuffer(buffer);
+    if (auto* cache = GLStateCache::current()) cache->deleteBuffer(buffer);
     else glDeleteBuffers(1, &buffer);
 }
 
@@ -128,7 +129,7 @@ VertexData::VertexData(const VertexDataFormat& vertexFormat)
 
 VertexData::~VertexData() {
     if (vao != 0) {
-        if (epriv::Core::renderManager) glState().deleteVertexArray(vao);
+        if (epriv::GLStateCache::current()) glState().deleteVertexArray(vao);
         else glDeleteVertexArrays(1, &vao);
     }
     data.clear();

@@ -1,7 +1,8 @@
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "ecs/Scene.h"
+#include "gl/GLContextVersion.h"
 #include "support/CaptureStdout.h"
 
 #include <SFML/Graphics/Image.hpp>
@@ -97,7 +98,7 @@ TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
     // Shutdown's first step, while the engine is still whole.
     hooks.shutdown = [&] {
         const bool whole = epriv::Core::renderer != nullptr && epriv::Core::threadManager != nullptr &&
-                           epriv::Core::resourceManager != nullptr && !epriv::Core::resourceManager->scenes().empty();
+                           epriv::Core::sceneManager != nullptr && !epriv::Core::sceneManager->scenes().empty();
         calls.push_back(whole ? "shutdown with the engine whole" : "shutdown too late");
     };
 
@@ -122,8 +123,8 @@ TEST(EngineLoop, AGameSceneWithoutACurrentOneGetsNoDefault) {
     bool hadCurrent = true;
     hooks.initLogic = [] { new Scene("Tunnel"); };
     hooks.update = [&](const double&) {
-        sceneCount = epriv::Core::resourceManager->scenes().size();
-        hadCurrent = epriv::Core::resourceManager->getCurrentScene() != nullptr;
+        sceneCount = epriv::Core::sceneManager->scenes().size();
+        hadCurrent = epriv::Core::sceneManager->getCurrentScene() != nullptr;
     };
     const std::string out = runEngine(hooks, frames(2));
     EXPECT_EQ(sceneCount, 1u);

@@ -6,6 +6,7 @@
 #include "ecs/ECS.h"
 #include "ecs/ECSSystemCI.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,15 @@
 
 namespace Engine::test {
 
-/// An event manager and a resource manager that owns the scenes made by makeScene.
+/// An event manager, a resource manager and the scene list that owns the scenes made by
+/// makeScene.
 class SceneFixture : public ::testing::Test {
 protected:
     Scene& makeScene(const std::string& name) { return *new Scene(name); }
 
     epriv::EventManager events; // outlives the scenes, which unsubscribe on destruction
     ResourceManager resources;
+    SceneManager scenes;
 };
 
 /// A construction info whose five functors append "<tag> <what> <detail>" to `log`.

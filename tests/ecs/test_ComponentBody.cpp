@@ -6,6 +6,7 @@
 #include "ecs/ComponentModel.h"
 #include "ecs/EntityWrapper.h"
 #include "physics/Collision.h"
+#include "physics/MeshCollisionFactory.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsWorld.h"
 #include "resources/Mesh.h"
@@ -392,11 +393,11 @@ TEST_F(BodyTest, CompoundHasOneChildPerInstanceAndScales) {
     ASSERT_TRUE(body->getCollision()->getShape()->isCompound());
     const auto* compound = static_cast<const btCompoundShape*>(body->getCollision()->getShape());
     ASSERT_EQ(compound->getNumChildShapes(), 3);
-    const Mesh* order[3] = {tetra.get(), plane.get(), tetra.get()};
+    Mesh* order[3] = {tetra.get(), plane.get(), tetra.get()};
     for (int i = 0; i < 3; ++i) {
         const auto* child = static_cast<const btUniformScalingShape*>(compound->getChildShape(i));
         const auto* hull = static_cast<const btConvexHullShape*>(child->getChildShape());
-        EXPECT_EQ(hull->getNumPoints(), order[i]->getCollisionFactory()->convexHull()->getNumPoints()) << "child " << i;
+        EXPECT_EQ(hull->getNumPoints(), Engine::epriv::collisionFactoryOf(*order[i])->convexHull()->getNumPoints()) << "child " << i;
     }
     EXPECT_NE(body->getCollision()->getInertia(), btVector3(0, 0, 0));
 
@@ -405,5 +406,5 @@ TEST_F(BodyTest, CompoundHasOneChildPerInstanceAndScales) {
     EXPECT_FLOAT_EQ(ship.getComponent<ComponentModel>()->radius(), 2.0f * unscaledRadius);
     EXPECT_FLOAT_EQ(body->modelMatrix()[0][0], 2.0f);
     // Another body of the same mesh keeps its own scale.
-    EXPECT_EQ(tetra->getCollisionFactory()->convexHull()->getLocalScaling(), btVector3(1, 1, 1));
+    EXPECT_EQ(Engine::epriv::collisionFactoryOf(*tetra)->convexHull()->getLocalScaling(), btVector3(1, 1, 1));
 }

@@ -14,8 +14,9 @@
 #include "ecs/Scene.h"
 #include "render/RenderFixture.h"
 #include "resources/Mesh.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/ResourceManager.h"
+#include "ecs/SceneManager.h"
 #include "support/CaptureStdout.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ protected:
         if (HasFatalFailure()) return;
         events = std::make_unique<Engine::epriv::EventManager>();
         resources = std::make_unique<Engine::ResourceManager>();
-        scene = new Engine::Scene("Models"); // owned by the resource manager
+        scenes = std::make_unique<Engine::SceneManager>();
+        scene = new Engine::Scene("Models"); // owned by the scene list
         Engine::test::CaptureStdout quiet;
         // Quads centred on the origin: radius = half the larger side.
         radius2 = std::make_unique<Mesh>("Radius2", 4.0f, 4.0f);
@@ -49,6 +51,7 @@ protected:
         camera.reset();
         {
             Engine::test::CaptureStdout quiet;
+            scenes.reset();
             resources.reset();
             radius2.reset();
             radius10.reset();
@@ -86,15 +89,15 @@ protected:
         c->lookAt(position, position + glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
         c->updatePlanes();
     }
-    void cull() {
+    void cull(double dt = 0.016) {
         auto& pool = scene->ecs().componentPool<ComponentModel>();
-        const double dt = 0.016;
         Engine::epriv::ComponentModel_UpdateFunction()(&pool, dt, *scene);
     }
     bool passed(const Entity& e, std::size_t instance = 0) { return model(e).getMeshInstance(instance)->passedRenderCheck; }
 
     std::unique_ptr<Engine::epriv::EventManager> events;
     std::unique_ptr<Engine::ResourceManager> resources;
+    std::unique_ptr<Engine::SceneManager> scenes;
     Engine::Scene* scene = nullptr;
     std::unique_ptr<Camera> camera;
     std::vector<std::unique_ptr<EntityWrapper>> objects;
@@ -256,6 +259,17 @@ TEST_F(ComponentModelTest, EveryInstanceUsesTheWholeModelsRadius) {
     cull();
     EXPECT_TRUE(passed(e, 0));
     EXPECT_TRUE(passed(e, 1));
+}
+
+TEST_F(ComponentModelTest, InstancesAnimateByTheStepTheModelSystemWasGiven) {
+    // A fixed-step run gives every update the fixed step: animations must follow it, with or
+    // without a camera, and not any measured frame time.
+    const Entity e = makeObject(radius2.get(), glm::vec3(0.0f, 0.0f, -20.0f));
+    cull(0.25);
+    EXPECT_EQ(model(e).getMeshInstance(0)->frameStep, 0.25);
+    makeCamera();
+    cull(0.125);
+    EXPECT_EQ(model(e).getMeshInstance(0)->frameStep, 0.125);
 }
 
 TEST_F(ComponentModelTest, WithoutActiveCameraNothingPasses) {

@@ -168,7 +168,7 @@ TEST_F(EntityRegistry, EntityDestroyedInItsFirstFrameIsNeverAnnounced) {
 TEST_F(EntityRegistry, LookupsThroughTheEntityReachAnyCreatedScene) {
     Scene& a = makeScene("a");
     Scene& b = makeScene("b");
-    resources.setCurrentScene(&a);
+    scenes.setCurrentScene(&a);
     EntityWrapper inB(b);
     ASSERT_NE(inB.addComponent<ComponentName>("in b"), nullptr);
     EXPECT_EQ(getComponent<ComponentName>(inB.entity())->name(), "in b");

@@ -4,7 +4,7 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/EntityWrapper.h"
 #include "ecs/RenderGraph.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>

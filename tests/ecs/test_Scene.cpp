@@ -27,8 +27,8 @@ TEST_F(SceneTest, IdsFollowConstructionOrder) {
     Scene& second = makeScene("second");
     EXPECT_EQ(first.id(), 1u);
     EXPECT_EQ(second.id(), 2u);
-    EXPECT_EQ(resources.scenes()[0].get(), &first);
-    EXPECT_EQ(resources.getSceneByID(2), &second);
+    EXPECT_EQ(scenes.scenes()[0].get(), &first);
+    EXPECT_EQ(scenes.getSceneByID(2), &second);
 }
 
 TEST_F(SceneTest, NewSceneStartsEmptyWithOnePoolAndSystemPerType) {
@@ -55,6 +55,7 @@ TEST_F(SceneTest, SkyboxIsOwnedAndDeletedWithTheScene) {
     {
         epriv::EventManager localEvents;
         ResourceManager localResources;
+        SceneManager localScenes;
         Scene& scene = *new Scene("sky");
         scene.setSkybox(std::make_unique<CountingSkybox>(deleted));
         scene.setSkybox(std::make_unique<CountingSkybox>(deleted));
@@ -116,6 +117,6 @@ TEST_F(SceneTest, CenteringOnAnEntityWithoutABodyChangesNothing) {
 TEST_F(SceneTest, TwoScenesWithOneNamePickTheFirstByName) {
     Scene& first = makeScene("twin");
     makeScene("twin");
-    resources.setCurrentScene("twin");
-    EXPECT_EQ(resources.getCurrentScene(), &first);
+    scenes.setCurrentScene("twin");
+    EXPECT_EQ(scenes.getCurrentScene(), &first);
 }

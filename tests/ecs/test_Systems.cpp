@@ -165,11 +165,11 @@ TEST_F(SystemOrder, SceneChangesNotifyLeftThenEnteredInTypeOrder) {
     record(a);
     record(b);
     test::CaptureStdout out;
-    resources.setCurrentScene(&a);
+    scenes.setCurrentScene(&a);
     EXPECT_EQ(log, (std::vector<std::string>{"logic entered A", "camera entered A", "name entered A"}));
     log.clear();
-    resources.setCurrentScene(&b);
-    resources.setCurrentScene("A");
+    scenes.setCurrentScene(&b);
+    scenes.setCurrentScene("A");
     const std::vector<std::string> expected = {
         "logic left A",  "camera left A",  "name left A",  "logic entered B", "camera entered B", "name entered B",
         "logic left B",  "camera left B",  "name left B",  "logic entered A", "camera entered A", "name entered A",
@@ -185,7 +185,7 @@ TEST_F(SystemOrder, SceneChangesNotifyLeftThenEnteredInTypeOrder) {
 TEST_F(SystemOrder, SettingTheCurrentSceneAgainOnlyAnnouncesTheEvent) {
     Scene& a = makeScene("A");
     record(a);
-    resources.setCurrentScene(&a);
+    scenes.setCurrentScene(&a);
     int announced = 0;
     struct Counter : EventObserver {
         explicit Counter(int& n) : n(n) { registerEvent(EventType::SceneChanged); }
@@ -195,7 +195,7 @@ TEST_F(SystemOrder, SettingTheCurrentSceneAgainOnlyAnnouncesTheEvent) {
     } counter(announced);
     log.clear();
     test::CaptureStdout out;
-    resources.setCurrentScene(&a);
+    scenes.setCurrentScene(&a);
     EXPECT_EQ(announced, 1);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(out.text(), "");
@@ -204,11 +204,11 @@ TEST_F(SystemOrder, SettingTheCurrentSceneAgainOnlyAnnouncesTheEvent) {
 TEST_F(SystemOrder, UnknownSceneNameKeepsTheCurrentSceneAndNotifiesNoSystem) {
     Scene& a = makeScene("A");
     record(a);
-    resources.setCurrentScene(&a);
+    scenes.setCurrentScene(&a);
     log.clear();
     test::CaptureStdout out;
-    resources.setCurrentScene("Nowhere");
-    EXPECT_EQ(resources.getCurrentScene(), &a);
+    scenes.setCurrentScene("Nowhere");
+    EXPECT_EQ(scenes.getCurrentScene(), &a);
     EXPECT_TRUE(log.empty());
     const std::string text = out.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);

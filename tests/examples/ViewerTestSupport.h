@@ -3,7 +3,7 @@
 // that exist only on the CPU: boxes, optionally skinned to one bone of a two-node skeleton whose
 // animations move the bone along a straight line.
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "resources/Mesh.h"
 #include "resources/MeshSkeleton.h"
 #include "resources/VertexData.h"
@@ -70,7 +70,6 @@ protected:
         }
         mesh->setVertexData(std::move(data));
         mesh->calculateRadius();
-        mesh->buildCollisionFactory();
         core.resourceManager.addResource(mesh, Engine::ResourceType::Mesh);
         return mesh;
     }

@@ -43,8 +43,8 @@ TEST(Package, TheMinimalProgramBuildsAgainstTheInstalledEngineAndRuns) {
     const ProgramRun install =
         runProgram(root.path().string(), cmake + " --install " + quoted(QUORVO_BINARY_DIR) + " --prefix " + quoted(prefix));
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    for (const char* file : {"include/quorvo/core/EngineCore.h", "include/quorvo/render/lights/SunLight.h",
-                             "include/quorvo/resources/MeshInstance.h", "share/QuorvoEngine/data/Fonts/consolas.fnt",
+    for (const char* file : {"include/quorvo/engine/EngineCore.h", "include/quorvo/render/lights/SunLight.h",
+                             "include/quorvo/ecs/MeshInstance.h", "share/QuorvoEngine/data/Fonts/consolas.fnt",
                              "share/QuorvoEngine/data/Textures/icon.png", "bin/quorvo-viewer"})
         EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
     std::filesystem::path config;

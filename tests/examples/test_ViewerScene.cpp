@@ -13,7 +13,7 @@
 #include "physics/PhysicsManager.h"
 #include "render/lights/PointLight.h"
 #include "render/lights/SunLight.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <SFML/Window/Mouse.hpp>
 #include <glm/geometric.hpp>
@@ -45,7 +45,7 @@ protected:
         scene = new Engine::Scene("OrbitTest"); // the scene list owns it
         camera = std::make_unique<OrbitCamera>(4.0f / 3.0f, *scene);
         scene->setActiveCamera(*camera);
-        core.resourceManager.setCurrentScene(scene);
+        core.sceneManager.setCurrentScene(scene);
     }
     void drag(glm::vec2 pixels, bool leftButton = true) {
         core.eventManager.mouseStatus[static_cast<std::uint32_t>(sf::Mouse::Left)] = leftButton;
@@ -150,7 +150,7 @@ protected:
     }
     Viewer::ViewerScene& makeScene(const std::string& animation = "") {
         scene = new Viewer::ViewerScene(meshes, nullptr, info, animation, 4.0f / 3.0f); // the scene list owns it
-        core.resourceManager.setCurrentScene(scene);
+        core.sceneManager.setCurrentScene(scene);
         return *scene;
     }
     glm::vec3 modelPosition() { return scene->model().getComponent<ComponentBody>()->position(); }

@@ -5,7 +5,7 @@
 
 #include "GameResources.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentModel.h"
 #include "ecs/EntityWrapper.h"

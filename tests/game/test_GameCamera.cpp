@@ -276,7 +276,7 @@ TEST_F(GameCameraTest, MissingBodiesOrModelsLeaveTheCameraWhereItIs) {
 // The camera's logic component runs the camera once per frame of its scene.
 TEST_F(GameCameraTest, ItsLogicComponentRunsItInTheScenesFrame) {
     Prop target(*scene, box, {10.0f, 0.0f, 0.0f});
-    core.resourceManager.setCurrentScene(scene);
+    core.sceneManager.setCurrentScene(scene);
     camera->follow(target.entity());
     frame(0.016);
     expectNear(eye(), {10.0f, 0.6f, -3.4f});

@@ -4,7 +4,7 @@
 #include "Game.h"
 #include "GameTestSupport.h"
 
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 
 #include <initializer_list>
 

@@ -6,10 +6,10 @@
 #include "QuorvoRibbon.h"
 #include "QuorvoSpace.h"
 
-#include "render/GLStateCache.h"
+#include "gl/GLStateCache.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "support/CaptureStdout.h"
 #include "support/GLContext.h"
 

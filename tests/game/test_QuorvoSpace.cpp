@@ -14,7 +14,7 @@
 
 #include "ecs/ComponentCamera.h"
 #include "render/lights/PointLight.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -56,7 +56,7 @@ protected:
     QuorvoSpace& build(unsigned seed = 1) {
         std::srand(seed);
         scene = new QuorvoSpace(); // the scene list owns it
-        core.resourceManager.setCurrentScene(scene);
+        core.sceneManager.setCurrentScene(scene);
         return *scene;
     }
     GameCamera& camera() { return *dynamic_cast<GameCamera*>(scene->getActiveCamera()); }

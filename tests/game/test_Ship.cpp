@@ -21,7 +21,7 @@ protected:
     ShipTest() {
         Game::resources.shipMesh = boxMesh({10.0f, 4.0f, 2.0f}); // extent 10 x 4 x 2
         scene = new QuorvoSpace(); // the scene list owns it
-        core.resourceManager.setCurrentScene(scene);
+        core.sceneManager.setCurrentScene(scene);
         ship = scene->ship;
         camera = dynamic_cast<GameCamera*>(scene->getActiveCamera());
     }

@@ -93,20 +93,20 @@ TEST(BuildShape, ConvexHullWrappersShareOneHull) {
     const auto* b = static_cast<btUniformScalingShape*>(second.get());
     EXPECT_NE(a, b);
     EXPECT_EQ(a->getChildShape(), b->getChildShape());
-    EXPECT_EQ(a->getChildShape(), mesh->getCollisionFactory()->convexHull());
+    EXPECT_EQ(a->getChildShape(), Engine::epriv::collisionFactoryOf(*mesh)->convexHull());
     EXPECT_FLOAT_EQ(a->getUniformScalingFactor(), 1.0f);
     // The hull is sampled in 42 directions around the margin-rounded points.
-    EXPECT_GE(mesh->getCollisionFactory()->convexHull()->getNumPoints(), 4);
-    EXPECT_LE(mesh->getCollisionFactory()->convexHull()->getNumPoints(), 42);
+    EXPECT_GE(Engine::epriv::collisionFactoryOf(*mesh)->convexHull()->getNumPoints(), 4);
+    EXPECT_LE(Engine::epriv::collisionFactoryOf(*mesh)->convexHull()->getNumPoints(), 42);
 }
 
 TEST(BuildShape, StaticTrianglesShareTheHierarchy) {
     auto mesh = tetrahedron();
     auto shape = buildShape(mesh.get(), CollisionType::TriangleShapeStatic);
     auto* scaled = static_cast<btScaledBvhTriangleMeshShape*>(shape.get());
-    EXPECT_EQ(scaled->getChildShape(), mesh->getCollisionFactory()->bvhShape());
+    EXPECT_EQ(scaled->getChildShape(), Engine::epriv::collisionFactoryOf(*mesh)->bvhShape());
     EXPECT_EQ(scaled->getLocalScaling(), btVector3(1, 1, 1));
-    EXPECT_EQ(mesh->getCollisionFactory()->triangleMesh()->getNumTriangles(), 4);
+    EXPECT_EQ(Engine::epriv::collisionFactoryOf(*mesh)->triangleMesh()->getNumTriangles(), 4);
 }
 
 TEST(BuildCompound, OneChildPerMeshInOrder) {
@@ -119,9 +119,9 @@ TEST(BuildCompound, OneChildPerMeshInOrder) {
     // Each child wraps its own copy of the mesh's hull.
     const auto* hull0 = static_cast<const btConvexHullShape*>(child0->getChildShape());
     const auto* hull2 = static_cast<const btConvexHullShape*>(child2->getChildShape());
-    EXPECT_NE(hull0, first->getCollisionFactory()->convexHull());
-    EXPECT_EQ(hull0->getNumPoints(), first->getCollisionFactory()->convexHull()->getNumPoints());
-    EXPECT_EQ(hull2->getNumPoints(), second->getCollisionFactory()->convexHull()->getNumPoints());
+    EXPECT_NE(hull0, Engine::epriv::collisionFactoryOf(*first)->convexHull());
+    EXPECT_EQ(hull0->getNumPoints(), Engine::epriv::collisionFactoryOf(*first)->convexHull()->getNumPoints());
+    EXPECT_EQ(hull2->getNumPoints(), Engine::epriv::collisionFactoryOf(*second)->convexHull()->getNumPoints());
     EXPECT_EQ(compound->getChildShape(1)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
     EXPECT_TRUE(compound->getChildTransform(1) == btTransform::getIdentity());
     EXPECT_FLOAT_EQ(compound->getMargin(), 0.001f);
@@ -133,7 +133,7 @@ TEST(BuildCompound, ScalingAChildLeavesTheSharedHullAlone) {
     auto hullBody = buildShape(mesh.get(), CollisionType::ConvexHull);
     compound->getChildShape(0)->setLocalScaling(btVector3(3, 3, 3));
     EXPECT_EQ(compound->getChildShape(0)->getLocalScaling(), btVector3(3, 3, 3));
-    EXPECT_EQ(mesh->getCollisionFactory()->convexHull()->getLocalScaling(), btVector3(1, 1, 1));
+    EXPECT_EQ(Engine::epriv::collisionFactoryOf(*mesh)->convexHull()->getLocalScaling(), btVector3(1, 1, 1));
     EXPECT_EQ(hullBody->getLocalScaling(), btVector3(1, 1, 1));
 }
 
@@ -181,7 +181,7 @@ TEST(MeshCollisionFactory, MeshesWithoutGeometryGetNoSharedData) {
     EXPECT_EQ(noData.bvhShape(), nullptr);
 
     auto flat = meshFrom({{0, 0, 0}, {1, 0, 0}}); // no whole triangle
-    EXPECT_EQ(flat->getCollisionFactory()->bvhShape(), nullptr);
+    EXPECT_EQ(Engine::epriv::collisionFactoryOf(*flat)->bvhShape(), nullptr);
     EXPECT_EQ(buildShape(flat.get(), CollisionType::TriangleShape)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
     EXPECT_EQ(buildShape(flat.get(), CollisionType::TriangleShapeStatic)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
 }
@@ -198,7 +198,7 @@ TEST(MeshCollisionFactory, TriangleDataSharesOneVertexPerDistinctPosition) {
     Engine::epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
     ASSERT_EQ(mesh->getVertexData()->getPositions().size(), 8u);
 
-    const btTriangleMesh* triangles = mesh->getCollisionFactory()->triangleMesh();
+    const btTriangleMesh* triangles = Engine::epriv::collisionFactoryOf(*mesh)->triangleMesh();
     ASSERT_NE(triangles, nullptr);
     const btIndexedMesh& part = triangles->getIndexedMeshArray()[0];
     EXPECT_EQ(part.m_numVertices, 6);

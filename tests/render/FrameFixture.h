@@ -14,6 +14,7 @@
 #include "render/Renderer.h"
 #include "resources/Handle.h"
 #include "resources/ResourceManager.h"
+#include "ecs/SceneManager.h"
 #include "support/CaptureStdout.h"
 #include "support/GLContext.h"
 
@@ -82,6 +83,7 @@ protected:
         if (!ensureGLContext()) return;
         events = new epriv::EventManager();
         resources = new ResourceManager();
+        scenes = new SceneManager();
         manager = new epriv::RenderManager(WIDTH, HEIGHT);
         manager->onContextCreated(WIDTH, HEIGHT);
         CaptureStdout quiet;
@@ -90,6 +92,7 @@ protected:
     static void TearDownTestSuite() {
         {
             CaptureStdout quiet;
+            delete scenes; // their skyboxes give their GL names back through the renderer's cache
             delete manager; // the renderer's teardown, with the context still current
             delete resources;
         }
@@ -97,6 +100,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(tempDir(), ignored);
         manager = nullptr;
+        scenes = nullptr;
         resources = nullptr;
         events = nullptr;
     }
@@ -109,7 +113,7 @@ protected:
         scene = new Scene("Frame" + std::to_string(++sceneCount));
         camera = std::make_unique<Camera>(60.0f, static_cast<float>(WIDTH) / HEIGHT, 0.1f, 1000.0f, *scene);
         scene->setActiveCamera(*camera);
-        resources->setCurrentScene(scene);
+        scenes->setCurrentScene(scene);
         target = std::make_unique<FrameTarget>(WIDTH, HEIGHT);
         while (glGetError() != GL_NO_ERROR) {}
     }
@@ -194,6 +198,7 @@ protected:
 
     static inline epriv::EventManager* events = nullptr;
     static inline ResourceManager* resources = nullptr;
+    static inline SceneManager* scenes = nullptr;
     static inline epriv::RenderManager* manager = nullptr;
     static inline int sceneCount = 0;
 

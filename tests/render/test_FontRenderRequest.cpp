@@ -2,6 +2,7 @@
 #include "RenderFixture.h"
 
 #include "core/EventManager.h"
+#include "render/RenderText.h"
 #include "render/Renderer.h"
 #include "resources/Font.h"
 #include "resources/FontTestSupport.h"
@@ -22,7 +23,7 @@ TEST(FontRenderRequest, QueuesOnTheRendererAndAFrameDropsIt) {
     folder.writePage("f.png", 8, 8, [](sf::Image& page) { Engine::test::fillRect(page, 0, 0, 8, 8, sf::Color::White); });
     Engine::Font font(folder.write("f.fnt", "char id=65 width=8 height=8 xadvance=10\n"));
 
-    font.renderText("AA", {10, 50}, {1, 0, 0, 1}, {1, 1}, 0.0f, 0.25f);
+    Engine::renderText(font, "AA", {10, 50}, {1, 0, 0, 1}, {1, 1}, 0.0f, 0.25f);
     const auto& queue = manager.renderer().overlay().textQueue();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].font, &font);

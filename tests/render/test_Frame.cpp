@@ -18,7 +18,7 @@
 #include "render/lights/LightType.h"
 #include "resources/Mesh.h"
 #include "resources/Texture.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/VertexData.h"
 
 #include <glm/gtc/quaternion.hpp>

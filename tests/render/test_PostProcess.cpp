@@ -12,7 +12,7 @@
 #include "render/lights/DirectionalLight.h"
 #include "render/lights/PointLight.h"
 #include "render/passes/GodRays.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <glm/gtc/quaternion.hpp>

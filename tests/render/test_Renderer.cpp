@@ -7,6 +7,7 @@
 
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
+#include "gl/GLContextVersion.h"
 #include "render/GBuffer.h"
 #include "render/Renderer.h"
 #include "render/Shader.h"
@@ -15,7 +16,7 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 #include "support/CaptureStdout.h"
@@ -361,10 +362,10 @@ TEST_F(RendererTest, MaterialTexturesTakeTheAnisotropySettingWithinTheContextsRa
         sf::Image image;
         image.create(8, 8, sf::Color(10, 20, 30));
         ASSERT_TRUE(image.saveToFile(file));
-        renderer().textureAnisotropy = c.setting;
+        Engine::Material::textureAnisotropy = c.setting;
         Engine::test::CaptureStdout quiet;
         Engine::Material* material = resources->get<Engine::Material>(resources->addMaterial(file, file));
-        renderer().textureAnisotropy = 0.0f;
+        Engine::Material::textureAnisotropy = 0.0f;
         ASSERT_NE(material, nullptr);
         GLfloat applied = 0.0f;
         glBindTexture(GL_TEXTURE_2D, material->getComponent(Engine::MaterialComponentType::Diffuse)->texture()->address());

@@ -7,6 +7,7 @@
 #include "RenderFixture.h"
 
 #include "core/EngineWindow.h"
+#include "gl/GLContextVersion.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"

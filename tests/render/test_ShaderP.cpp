@@ -7,6 +7,7 @@
 #include "core/EventManager.h"
 #include "ecs/Camera.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
@@ -120,10 +121,11 @@ TEST_F(ShaderPTest, BindGoesThroughTheCurrentProgram) {
 TEST_F(ShaderPTest, DefaultBindSetsTheLogDepthCoefficientOfTheActiveCamera) {
     Engine::epriv::EventManager events;
     Engine::ResourceManager resources;
-    auto* scene = new Engine::Scene("ShaderScene"); // owned by the resource manager's scene list
+    Engine::SceneManager scenes;
+    auto* scene = new Engine::Scene("ShaderScene"); // owned by the scene list
     Camera camera(60.0f, 1.0f, 0.1f, 255.0f, *scene);
     scene->setActiveCamera(camera);
-    resources.setCurrentScene(scene);
+    scenes.setCurrentScene(scene);
 
     Shader vertex("\nUSE_LOG_DEPTH_VERTEX\nlayout (location = 0) in vec3 position;\n"
                   "void main(){ gl_Position = vec4(position, 1.0); }",

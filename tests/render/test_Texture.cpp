@@ -9,6 +9,7 @@
 #include "resources/DDS.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
+#include "resources/WindowIcon.h"
 #include "support/CaptureStdout.h"
 
 #include <SFML/Graphics/Image.hpp>
@@ -438,16 +439,16 @@ TEST_F(TextureTest, WindowIconComesFromARegisteredTexture) {
     ASSERT_TRUE(image.saveToFile(path("icon.png")));
     {
         Engine::EngineWindow window("Icon", false);
-        window.setIcon(path("icon.png"));
+        Engine::setWindowIcon(window, path("icon.png"));
         Texture* icon = resources.getTexture(path("icon.png"));
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->width(), 16);
         EXPECT_EQ(icon->images().front().internalFormat, GL_RGBA8);
-        window.setIcon(path("icon.png"));
+        Engine::setWindowIcon(window, path("icon.png"));
         EXPECT_EQ(resources.handles().activeEntryCount(), 1) << "the registered texture is reused";
 
         Engine::test::CaptureStdout out;
-        window.setIcon(path("missing.png"));
+        Engine::setWindowIcon(window, path("missing.png"));
         EXPECT_EQ(out.text(), "(Texture) " + path("missing.png") +
                                   ": the image cannot be decoded: cannot be opened (No such file or directory); "
                                   "the texture has no data.\n"

@@ -218,13 +218,13 @@ TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureAndAFlagOnlyWithAGLTex
 TEST_F(MaterialTest, BindingTheCurrentMaterialAgainDoesNothing) {
     Material material("Twice", writeImage("twice.png"));
     material.bind();
-    ASSERT_EQ(Engine::epriv::Core::renderer->currentMaterial, &material);
+    ASSERT_EQ(Material::current(), &material);
     // A value changed behind the material's back survives a second bind of the same material.
     glUniform4f(glGetUniformLocation(id(), "FirstConditionals"), 9, 9, 9, 9);
     material.bind();
     EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(9));
     material.unbind();
-    EXPECT_EQ(Engine::epriv::Core::renderer->currentMaterial, nullptr);
+    EXPECT_EQ(Material::current(), nullptr);
     material.bind();
     EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(1, 0, 0, 0));
     material.unbind();

@@ -116,7 +116,7 @@ TEST(MeshFinalize, WeldsSharedCornersOfAQuad) {
     EXPECT_EQ(data.counts[0], 4u);
     EXPECT_EQ(data.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(data.counts[2], 4u); // zero normals were packed for every vertex
-    EXPECT_NE(mesh.getCollisionFactory(), nullptr);
+    EXPECT_EQ(mesh.collisionData(), nullptr) << "collision data waits until a body asks for it";
 }
 
 TEST(MeshFinalize, WeldingIsStrictlyBelowTheThreshold) {

@@ -2,6 +2,7 @@
 // context change.
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
+#include "gl/GLContextVersion.h"
 #include "render/RenderManager.h"
 #include "resources/Mesh.h"
 #include "resources/VertexData.h"

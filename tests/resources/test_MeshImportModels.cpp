@@ -275,6 +275,6 @@ TEST_F(MeshImportModels, TheGamesFourMeshesLoadWithTheirLines) {
         EXPECT_TRUE(mesh->isLoaded());
         EXPECT_GT(mesh->getVertexData()->indices.size(), 0u);
         EXPECT_TRUE(std::isfinite(mesh->getRadius()));
-        EXPECT_NE(mesh->getCollisionFactory(), nullptr);
+        EXPECT_EQ(mesh->collisionData(), nullptr) << "collision data waits until a body asks for it";
     }
 }

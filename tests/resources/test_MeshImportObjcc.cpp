@@ -131,7 +131,7 @@ TEST_F(MeshImportFiles, Objcc84BytesIsOneBasicTriangle) {
     EXPECT_EQ(data.indices, (std::vector<std::uint16_t>{0, 1, 2}));
     EXPECT_EQ(mesh->getRadiusBox(), glm::vec3(1.0f, 2.0f, 0.5f));
     EXPECT_EQ(mesh->getRadius(), 2.0f);
-    EXPECT_NE(mesh->getCollisionFactory(), nullptr);
+    EXPECT_EQ(mesh->collisionData(), nullptr) << "collision data waits until a body asks for it";
 }
 
 TEST_F(MeshImportFiles, Objcc132BytesIsAnimatedAndOtherFlagsAreNot) {

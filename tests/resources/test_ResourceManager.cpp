@@ -1,7 +1,4 @@
-#include "core/EventManager.h"
-#include "ecs/Scene.h"
 #include "resources/ResourceManager.h"
-#include "support/CaptureStdout.h"
 
 #include <gtest/gtest.h>
 
@@ -33,32 +30,4 @@ TEST(ResourceManager, FindByNameTakesTheFirstMatchOfTheRightTypeExactly) {
     EXPECT_EQ(resources.findByName<Named>(""), empty);
     EXPECT_EQ(resources.findByName<Named>("Hull"), nullptr);
     EXPECT_EQ(resources.findByName<Named>("hul"), nullptr);
-}
-
-TEST(ResourceManager, ScenesAreFoundByNameAndIdInConstructionOrder) {
-    epriv::EventManager events;
-    ResourceManager resources;
-    auto* a = new Scene("Tunnel");
-    auto* b = new Scene("Tunnel");
-    auto* c = new Scene("Menu");
-    EXPECT_EQ(a->id(), 1u);
-    EXPECT_EQ(c->id(), 3u);
-    EXPECT_EQ(resources.getScene("Tunnel"), a);
-    EXPECT_EQ(resources.getSceneByID(2), b);
-    EXPECT_EQ(resources.getSceneByID(0), nullptr);
-    EXPECT_EQ(resources.getSceneByID(4), nullptr);
-    EXPECT_EQ(resources.getScene("tunnel"), nullptr);
-}
-
-TEST(ResourceManager, SettingAnUnknownSceneKeepsTheCurrentOne) {
-    epriv::EventManager events;
-    ResourceManager resources;
-    auto* menu = new Scene("Menu");
-    test::CaptureStdout capture;
-    resources.setCurrentScene("Menu");
-    resources.setCurrentScene("Nowhere");
-    resources.setCurrentScene(static_cast<Scene*>(nullptr));
-    EXPECT_EQ(resources.getCurrentScene(), menu);
-    EXPECT_EQ(capture.text(), "---- Initial scene set to: Menu\n"
-                              "---- Scene not found: Nowhere (the current scene stays)\n");
 }

@@ -8,7 +8,7 @@
 #include "render/lights/SunLight.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 #include "resources/MeshSkeleton.h"
 #include "resources/ModelImporter.h"
 #include "resources/VertexData.h"

@@ -1,6 +1,7 @@
 #include "support/GLContext.h"
 
 #include "core/EngineWindow.h"
+#include "gl/GLContextVersion.h"
 
 #include <GL/glew.h>
 #include <SFML/Window/Context.hpp>

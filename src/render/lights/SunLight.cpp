@@ -7,6 +7,7 @@
 #include "core/EngineGlobals.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ SunLight::~SunLight() {
 
 template <class TList> void SunLight::leaveList(TList& (Engine::Scene::*list)()) {
     // A scene deleted before its lights has taken its lists with it.
-    auto* resources = Engine::epriv::Core::resourceManager;
-    if (resources == nullptr || resources->getSceneByID(m_Scene->id()) != m_Scene) return;
+    auto* scenes = Engine::epriv::Core::sceneManager;
+    if (scenes == nullptr || scenes->getSceneByID(m_Scene->id()) != m_Scene) return;
     TList& lights = (m_Scene->*list)();
     std::erase_if(lights, [this](const SunLight* light) { return light == this; });
 }

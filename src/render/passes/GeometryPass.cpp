@@ -8,13 +8,15 @@
 #include "ecs/Scene.h"
 #include "render/GBuffer.h"
 #include "render/GpuPassProfiler.h"
+#include "render/RenderGraphDrawing.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
 #include "render/Skybox.h"
 #include "render/SkyboxCube.h"
+#include "resources/Material.h"
 #include "render/UniformBufferObject.h"
-#include "render/UniformSetters.h"
+#include "gl/UniformSetters.h"
 
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -37,13 +39,13 @@ glm::vec3 cameraPositionOf(const Camera& camera) {
 }
 
 void drawStage(Scene& scene, unsigned stage) {
-    for (const auto& node : scene.renderGraph(stage)) node->draw();
+    for (const auto& node : scene.renderGraph(stage)) drawRenderGraphNode(*node);
 }
 
 void sortAndDrawStage(Scene& scene, unsigned stage, const glm::vec3& cameraPosition) {
     for (const auto& node : scene.renderGraph(stage)) {
         node->sort(cameraPosition);
-        node->draw();
+        drawRenderGraphNode(*node);
     }
 }
 
@@ -51,7 +53,7 @@ void sortAndDrawStage(Scene& scene, unsigned stage, const glm::vec3& cameraPosit
 
 void Renderer::clearTextureUnits() {
     // The current material's textures go with the bindings: it must bind again when next used.
-    currentMaterial = nullptr;
+    Material::forgetCurrent();
     GLStateCache& cache = manager.glState();
     for (std::uint32_t unit = 0; unit < 9; ++unit) {
         cache.bindTextureUnit(unit, GL_TEXTURE_2D, 0);
@@ -84,7 +86,7 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     if (m_Deferred != nullptr && m_GeometryInputs.update(scene, *m_Deferred)) {
         assignMaterialSamplerUnits(*m_Deferred);
         // The relinked program lost the uniforms the current material had set.
-        currentMaterial = nullptr;
+        Material::forgetCurrent();
     }
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal, GBufferType::Misc}, "RGBA", true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -136,7 +138,7 @@ void Renderer::skyPass(Scene& scene, Camera& camera) {
 
 void Renderer::forwardPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     // The lighting passes took the material texture units over.
-    currentMaterial = nullptr;
+    Material::forgetCurrent();
     gbuffer.start(GBufferType::Diffuse, "RGBA", true);
     drawStage(scene, STAGE_FORWARD);
     sortAndDrawStage(scene, STAGE_FORWARD_SORTED, cameraPositionOf(camera));

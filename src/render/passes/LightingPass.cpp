@@ -15,7 +15,7 @@
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
 #include "render/Skybox.h"
-#include "render/UniformSetters.h"
+#include "gl/UniformSetters.h"
 #include "render/lights/DirectionalLight.h"
 #include "render/lights/PointLight.h"
 #include "render/lights/RodLight.h"

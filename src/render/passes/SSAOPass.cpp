@@ -5,6 +5,7 @@
 #include "core/EngineWindow.h"
 #include "ecs/Camera.h"
 #include "ecs/ComponentCamera.h"
+#include "gl/GLContextVersion.h"
 #include "render/GBuffer.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"

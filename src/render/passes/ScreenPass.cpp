@@ -1,7 +1,7 @@
 #include "render/passes/ScreenPass.h"
 
 #include "render/GBuffer.h"
-#include "render/GLStateCache.h"
+#include "gl/GLStateCache.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
 #include "resources/Texture.h"

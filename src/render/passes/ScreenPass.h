@@ -12,7 +12,7 @@
 //
 // Texture bindings go through the render manager's cache. Main thread only, during the frame.
 
-#include "render/UniformSetters.h"
+#include "gl/UniformSetters.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

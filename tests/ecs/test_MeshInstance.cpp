@@ -2,15 +2,15 @@
 // model and normal matrices, the animation flag, the bone matrices), the local matrix, and the
 // animation queue.
 
-#include "MaterialTestSupport.h"
+#include "resources/MaterialTestSupport.h"
 
 #include "ecs/ComponentAccess.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/EntityWrapper.h"
 #include "ecs/Scene.h"
 #include "resources/Mesh.h"
-#include "core/EngineCore.h"
-#include "resources/MeshInstance.h"
+#include "engine/EngineCore.h"
+#include "ecs/MeshInstance.h"
 #include "resources/MeshSkeleton.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -263,13 +263,3 @@ TEST_F(MeshInstanceTest, ALoopStartsAgainAtTheStartTime) {
 }
 
 } // namespace
-
-TEST(MeshInstanceTime, AnimationsAdvanceByTheFixedStepOfARunThatHasOne) {
-    // Without an engine nothing advances; with a fixed step every frame advances by exactly it.
-    EXPECT_EQ(Engine::epriv::previousFrameSeconds(), 0.0);
-    Engine::epriv::RunOptions options;
-    options.fixedDt = 0.25;
-    Engine::epriv::EngineCore core(Engine::GameHooks{}, options);
-    core.debugManager.totalTime = 40000; // a measured 40 ms that a fixed-step run must ignore
-    EXPECT_EQ(Engine::epriv::previousFrameSeconds(), 0.25);
-}

@@ -1,4 +1,4 @@
-#include "core/InputScript.h"
+#include "engine/InputScript.h"
 
 #include <array>
 #include <charconv>

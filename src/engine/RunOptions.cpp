@@ -1,4 +1,4 @@
-#include "core/RunOptions.h"
+#include "engine/RunOptions.h"
 
 #include <charconv>
 #include <cmath>

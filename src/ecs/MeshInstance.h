@@ -50,9 +50,14 @@ class MeshInstance final : public BindableResource {
 public:
     /**
      * @brief An instance of `mesh` with `material` for the entity `owner`, drawn with `program`,
-     * or with the renderer's "Deferred" program when `program` is null.
+     * or with the default program (see `setDefaultProgram`) when `program` is null.
      */
     MeshInstance(const Entity& owner, Mesh* mesh, Material* material, ShaderP* program = nullptr);
+
+    /// The program of instances made without one: the renderer sets its "Deferred" program here
+    /// when it creates it and clears it when it deletes it. Main thread only.
+    static void setDefaultProgram(ShaderP* program) { s_DefaultProgram = program; }
+    [[nodiscard]] static ShaderP* defaultProgram() { return s_DefaultProgram; }
     /// Deletes the queued animations and clears the owner.
     ~MeshInstance() override;
 
@@ -118,10 +123,14 @@ public:
     glm::vec4 color{1.0f};
     /// Set each frame by visibility culling; the geometry pass draws only instances that passed.
     bool passedRenderCheck = false;
+    /// The step of the model system's last update (the frame's dt): what the queued animations
+    /// advance by at the next draw.
+    double frameStep = 0.0;
     /// Cleared by the game to hide the instance.
     bool visible = true;
 
 private:
+    static inline ShaderP* s_DefaultProgram = nullptr;
     std::vector<std::unique_ptr<MeshInstanceAnimation>> m_AnimationQueue;
     Entity m_Owner;
     ShaderP* m_ShaderProgram;
@@ -145,8 +154,6 @@ struct DefaultMeshInstanceUnbindFunctor {
 namespace epriv {
 /// The inverse transpose of the upper-left 3x3 of `model` (cofactors over the determinant).
 [[nodiscard]] glm::mat3 normalMatrixOf(const glm::mat4& model);
-/// The previous frame's duration in seconds (0 without an engine).
-[[nodiscard]] double previousFrameSeconds();
 } // namespace epriv
 
 } // namespace Engine

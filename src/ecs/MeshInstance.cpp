@@ -1,11 +1,9 @@
-#include "resources/MeshInstance.h"
+#include "ecs/MeshInstance.h"
 
-#include "core/EngineCore.h"
 #include "core/EngineGlobals.h"
 #include "ecs/ComponentAccess.h"
 #include "ecs/ComponentBody.h"
-#include "render/Renderer.h"
-#include "render/ShaderP.h"
+#include "gl/GLProgram.h"
 #include "resources/Mesh.h"
 #include "resources/MeshSkeleton.h"
 
@@ -23,14 +21,6 @@ namespace epriv {
 
 glm::mat3 normalMatrixOf(const glm::mat4& model) { return glm::inverseTranspose(glm::mat3(model)); }
 
-double previousFrameSeconds() {
-    const EngineCore* engine = Core::engine;
-    if (engine == nullptr) return 0.0;
-    // A run with a fixed step animates by that step, like the rest of its logic.
-    if (engine->options.fixedDt) return *engine->options.fixedDt;
-    return static_cast<double>(engine->debugManager.totalTime) / 1000000.0;
-}
-
 namespace {
 // Composes the bone matrices of `animation` of `mesh` at `time` seconds onto `bones`. A mesh
 // that lost its skeleton (unloaded) adds nothing; names were checked when they were queued.
@@ -45,7 +35,7 @@ void computeBoneTransforms(Mesh& mesh, const std::string& animation, float time,
 
 MeshInstance::MeshInstance(const Entity& owner, Mesh* mesh, Material* material, ShaderP* program)
     : BindableResource(""), m_Owner(owner), m_ShaderProgram(program), m_Mesh(mesh), m_Material(material) {
-    if (m_ShaderProgram == nullptr && epriv::Core::renderer) m_ShaderProgram = epriv::Core::renderer->deferredProgram();
+    if (m_ShaderProgram == nullptr) m_ShaderProgram = s_DefaultProgram;
     updateModelMatrix();
     setCustomBindFunctor(DefaultMeshInstanceBindFunctor{this});
     setCustomUnbindFunctor(DefaultMeshInstanceUnbindFunctor{this});
@@ -136,6 +126,6 @@ void MeshInstance::bindUniforms(double dt) {
     }
 }
 
-void DefaultMeshInstanceBindFunctor::operator()() const { instance->bindUniforms(epriv::previousFrameSeconds()); }
+void DefaultMeshInstanceBindFunctor::operator()() const { instance->bindUniforms(instance->frameStep); }
 
 } // namespace Engine

@@ -1,4 +1,4 @@
-#include "core/TimingSummary.h"
+#include "engine/TimingSummary.h"
 
 #include "core/DebugManager.h"
 

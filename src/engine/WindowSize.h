@@ -3,8 +3,8 @@
 // line asks for another with --window-size=WIDTHxHEIGHT (small windows keep scripted runs on a
 // software rasteriser short). Fullscreen switches and resizes change the size later as usual.
 
-#include "core/GameHooks.h"
-#include "core/RunOptions.h"
+#include "engine/GameHooks.h"
+#include "engine/RunOptions.h"
 
 #include <charconv>
 #include <string>

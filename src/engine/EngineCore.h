@@ -4,12 +4,13 @@
 
 #include "core/DebugManager.h"
 #include "core/EventManager.h"
-#include "core/GameHooks.h"
-#include "core/InputScript.h"
-#include "core/RunOptions.h"
+#include "engine/GameHooks.h"
+#include "engine/InputScript.h"
+#include "engine/RunOptions.h"
 #include "core/SoundManager.h"
 #include "core/ThreadManager.h"
-#include "core/TimingSummary.h"
+#include "ecs/SceneManager.h"
+#include "engine/TimingSummary.h"
 #include "physics/PhysicsManager.h"
 #include "render/RenderManager.h"
 #include "resources/ResourceManager.h"
@@ -50,6 +51,9 @@ public:
     DebugManager debugManager;
     std::unique_ptr<SoundManager> soundManager;
     RenderManager renderManager;
+    /// Declared after the render manager: the scenes, and the GL names of their skyboxes, go
+    /// while the renderer's state cache and the context are still there.
+    SceneManager sceneManager;
     ThreadManager threadManager;
     bool paused = false;
     bool stopRequested = false;

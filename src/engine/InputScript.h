@@ -7,7 +7,7 @@
 // '#' are skipped. A resize asks the real window for that size (1 to 16384 pixels a side); the
 // window system then reports the new size as it does for a user's resize.
 
-#include "core/RunOptions.h"
+#include "engine/RunOptions.h"
 
 #include <SFML/Window/Event.hpp>
 

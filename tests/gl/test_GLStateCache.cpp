@@ -1,4 +1,4 @@
-#include "render/GLStateCache.h"
+#include "gl/GLStateCache.h"
 
 #include "support/GLContext.h"
 

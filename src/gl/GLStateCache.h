@@ -15,6 +15,8 @@
 
 namespace Engine::epriv {
 
+class GLProgram;
+
 /// Indices of the capability table. Entry 9 stands for blending on every draw buffer, which is
 /// entries 10 to 25 (`BlendDrawBuffer0 + i` for draw buffer i).
 enum class GLCapability : std::uint32_t {
@@ -44,6 +46,12 @@ public:
     GLStateCache();
     GLStateCache(const GLStateCache&) = delete; // describes the one current context
     GLStateCache& operator=(const GLStateCache&) = delete;
+
+    /// The cache of the window's context, published by the render manager that owns it for as
+    /// long as it lives (null before and after). Resources and the other layers below the
+    /// renderer bind through it; without one they call GL directly.
+    [[nodiscard]] static GLStateCache* current() { return s_Current; }
+    static void setCurrent(GLStateCache* cache) { s_Current = cache; }
 
     // Context ----------------------------------------------------------------------------------
     /// A new context is current (window creation or re-creation). Forgets every bound name,
@@ -106,9 +114,14 @@ public:
     void deleteTexture(std::uint32_t& texture);
 
     // Programs ---------------------------------------------------------------------------------
-    /// glUseProgram unless `program` is current.
+    /// glUseProgram unless `program` is current. A raw name has no uniform cache: afterwards no
+    /// GLProgram is current.
     void useProgram(std::uint32_t program);
+    /// Makes `program` current, for its uniform locations too.
+    void useProgram(GLProgram& program);
     [[nodiscard]] std::uint32_t program() const { return m_Program; }
+    /// The program made current through `useProgram(GLProgram&)` and still in use; null otherwise.
+    [[nodiscard]] GLProgram* currentProgram() const { return m_CurrentProgram; }
     /// glDeleteProgram; zeroes `program`. A current program stays in use until replaced, so the
     /// cached value becomes unknown.
     void deleteProgram(std::uint32_t& program);
@@ -144,6 +157,7 @@ public:
     static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFFu;
 
 private:
+    static inline GLStateCache* s_Current = nullptr;
     static constexpr std::uint32_t TEXTURE_TARGETS = 10;
     static constexpr std::uint32_t BUFFER_TARGETS = 8;
 
@@ -158,6 +172,7 @@ private:
     std::uint32_t m_Renderbuffer = UNKNOWN;
     std::uint32_t m_ActiveUnit = UNKNOWN;
     std::uint32_t m_Program = UNKNOWN;
+    GLProgram* m_CurrentProgram = nullptr;
     std::array<std::uint32_t, BUFFER_TARGETS> m_Buffers{};
     std::array<std::array<std::uint32_t, TEXTURE_TARGETS>, CACHED_TEXTURE_UNITS> m_Textures{};
 

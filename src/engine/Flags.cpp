@@ -1,4 +1,4 @@
-#include "core/Flags.h"
+#include "engine/Flags.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 #include "core/DebugManager.h"
-#include "core/TimingSummary.h"
+#include "engine/TimingSummary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The start-up window size option: the default, accepted values, and every unusable spelling,
 // each a usage error naming the argument.
-#include "core/WindowSize.h"
+#include "engine/WindowSize.h"
 
 #include <gtest/gtest.h>
 

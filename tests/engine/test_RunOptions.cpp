@@ -1,5 +1,5 @@
-#include "core/Flags.h"
-#include "core/RunOptions.h"
+#include "engine/Flags.h"
+#include "engine/RunOptions.h"
 
 #include <gtest/gtest.h>
 

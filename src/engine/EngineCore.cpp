@@ -1,4 +1,4 @@
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
@@ -6,7 +6,7 @@
 #include "core/platform/StopSignals.h"
 #include "ecs/Scene.h"
 #include "physics/GLDebugDrawer.h"
-#include "render/GLObjectCensus.h"
+#include "gl/GLObjectCensus.h"
 #include "render/Renderer.h"
 
 #include <SFML/Graphics/Image.hpp>
@@ -25,14 +25,16 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
       options(std::move(runOptions)) {
     if (!options.inputScript.empty()) inputScript = InputScript::load(options.inputScript);
     resourceManager.setReportGLObjectsAtExit(options.glCensus);
+    eventManager.windowClosed = [this] { onWindowClosed(); };
+    eventManager.windowResized = [this](unsigned width, unsigned height) { onWindowResized(width, height); };
     // From here on a stop signal ends the run after its first or current frame.
     platform::StopSignals::install();
     Core::engine = this;
 }
 
 EngineCore::~EngineCore() {
-    // Members die in reverse order of construction: workers, renderer, sounds, debug data,
-    // resources with the window and scenes, physics, events. The physics world outlives the
+    // Members die in reverse order of construction: workers, scenes, renderer, sounds, debug
+    // data, resources with the window, physics, events. The physics world outlives the
     // scenes' bodies and so the window, so its debug lines give their GL names back now.
     if (GLDebugDrawer* drawer = physicsManager ? physicsManager->debugDrawer() : nullptr) drawer->releaseBuffer();
     if (Core::engine == this) Core::engine = nullptr;
@@ -46,7 +48,7 @@ void EngineCore::update(const double& dt) {
     physicsManager->step(dt);
     debugManager.physicsTime = debugManager.restartClock();
 
-    if (Scene* scene = resourceManager.getCurrentScene()) scene->updateFrame(dt);
+    if (Scene* scene = sceneManager.getCurrentScene()) scene->updateFrame(dt);
     threadManager.processCompletedJobs();
     if (EngineWindow* window = resourceManager.getWindow()) {
         const sf::Vector2u size = window->getSize();
@@ -76,7 +78,7 @@ void EngineCore::runLoop() {
         debugManager.restartClock();
         if (hooks.render) hooks.render();
         const sf::Vector2u size = window.getSize();
-        Core::renderer->render(resourceManager.getCurrentScene(), 0, 0, size.x, size.y);
+        Core::renderer->render(sceneManager.getCurrentScene(), 0, 0, size.x, size.y);
         debugManager.renderTime = debugManager.restartClock();
 
         const bool last = isLastFrame(frame) || platform::StopSignals::received();
@@ -141,7 +143,7 @@ void EngineCore::onWindowResized(unsigned width, unsigned height, bool fromUser)
     // and the two sizes would then take turns for ever.
     if (fromUser)
         if (EngineWindow* window = resourceManager.getWindow()) window->setWindowedSize(width, height);
-    for (const auto& scene : resourceManager.scenes())
+    for (const auto& scene : sceneManager.scenes())
         if (scene) scene->onResize(width, height);
 }
 

@@ -1,4 +1,4 @@
-#include "render/GLObjectCensus.h"
+#include "gl/GLObjectCensus.h"
 
 #include <GL/glew.h>
 

@@ -1,10 +1,11 @@
-#include "core/EngineCore.h"
+#include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
-#include "core/Flags.h"
-#include "core/WindowSize.h"
+#include "engine/Flags.h"
+#include "engine/WindowSize.h"
 #include "core/platform/Console.h"
 #include "ecs/Scene.h"
+#include "resources/WindowIcon.h"
 #include "render/Renderer.h"
 
 #include <cstdlib>
@@ -25,20 +26,28 @@ void init(const GameHooks& hooks, const epriv::RunOptions& options, const epriv:
     engineStorage = std::make_unique<epriv::EngineCore>(hooks, options, size.width, size.height);
     epriv::EngineCore& core = *engineStorage;
 
-    EngineWindow& window = core.resourceManager.createWindow("Quorvo Space", true, size.width, size.height);
+    WindowHooks windowHooks;
+    windowHooks.contextCreated = [&core](unsigned width, unsigned height) {
+        core.renderManager.onContextCreated(width, height);
+    };
+    windowHooks.resizedBySwitch = [&core](unsigned width, unsigned height) {
+        core.onWindowResized(width, height, false);
+    };
+    EngineWindow& window =
+        core.resourceManager.createWindow("Quorvo Space", true, size.width, size.height, std::move(windowHooks));
     core.renderManager.renderer().init();
     core.physicsManager->setup();
     // The centre of the window: (512, 384) at the usual size.
     core.eventManager.setMousePosition(static_cast<float>(size.width / 2), static_cast<float>(size.height / 2));
 
     if (core.hooks.initResources) core.hooks.initResources();
-    window.setIcon(assetPathPrefix + "data/Textures/icon.png");
+    setWindowIcon(window, assetPathPrefix + "data/Textures/icon.png");
     core.threadManager.waitForAll();
     if (core.hooks.initLogic) core.hooks.initLogic();
 
-    if (core.resourceManager.scenes().empty()) {
+    if (core.sceneManager.scenes().empty()) {
         new Scene("Default"); // enters itself in the scene list, which owns it
-        if (core.resourceManager.getCurrentScene() == nullptr) core.resourceManager.setCurrentScene("Default");
+        if (core.sceneManager.getCurrentScene() == nullptr) core.sceneManager.setCurrentScene("Default");
     }
 }
 

@@ -1,4 +1,6 @@
-#include "render/GLStateCache.h"
+#include "gl/GLStateCache.h"
+
+#include "gl/GLProgram.h"
 
 #include <GL/glew.h>
 
@@ -26,6 +28,7 @@ GLStateCache::GLStateCache() : m_DepthFunc(GL_LESS) {
 void GLStateCache::invalidate() {
     m_VertexArray = m_ReadFramebuffer = m_DrawFramebuffer = m_Renderbuffer = UNKNOWN;
     m_ActiveUnit = m_Program = UNKNOWN;
+    m_CurrentProgram = nullptr;
     m_Buffers.fill(UNKNOWN);
     for (auto& unit : m_Textures) unit.fill(UNKNOWN);
     m_ViewportKnown = m_ClearColorKnown = m_ColorMaskKnown = m_DepthFuncKnown = m_CullFaceKnown = false;
@@ -246,15 +249,22 @@ void GLStateCache::deleteTexture(std::uint32_t& texture) {
 // ---------------------------------------------------------------------------------------------
 
 void GLStateCache::useProgram(std::uint32_t program) {
+    if (m_CurrentProgram != nullptr && m_CurrentProgram->id() != program) m_CurrentProgram = nullptr;
     if (m_Program == program) return;
     glUseProgram(program);
     m_Program = program;
+}
+
+void GLStateCache::useProgram(GLProgram& program) {
+    useProgram(program.id());
+    m_CurrentProgram = &program;
 }
 
 void GLStateCache::deleteProgram(std::uint32_t& program) {
     if (program == 0) return;
     glDeleteProgram(program);
     if (m_Program == program) m_Program = UNKNOWN;
+    if (m_CurrentProgram != nullptr && m_CurrentProgram->id() == program) m_CurrentProgram = nullptr;
     program = 0;
 }
 

@@ -3,7 +3,7 @@
 // name the program lacks is skipped: passes set the full set of their programs' uniforms, and a
 // compiler may drop the ones a shader variant does not read.
 
-#include "render/ShaderP.h"
+#include "gl/GLProgram.h"
 
 #include <GL/glew.h>
 #include <glm/mat4x4.hpp>

@@ -1,0 +1,38 @@
+#pragma once
+// The engine's one table of OpenGL extensions: a word with one bit per extension name, asked of the
+// context's own extension list.
+
+#include <array>
+#include <cstdint>
+
+namespace Engine::epriv {
+
+/// Bits of the extension word, one per extension name.
+enum class GLExtension : std::uint32_t {
+    EXT_texture_filter_anisotropic = 0,
+    ARB_texture_filter_anisotropic = 1,
+    EXT_draw_instanced = 2,
+    ARB_draw_instanced = 3,
+    EXT_separate_shader_objects = 4,
+    ARB_separate_shader_objects = 5,
+    EXT_explicit_attrib_location = 6,
+    ARB_explicit_attrib_location = 7,
+    EXT_geometry_shader4 = 8,
+    ARB_geometry_shader4 = 9,
+    EXT_compute_shader = 10,
+    ARB_compute_shader = 11,
+    EXT_tessellation_shader = 12,
+    ARB_tessellation_shader = 13,
+};
+inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
+
+/// The GL name of each extension bit, in bit order.
+[[nodiscard]] const std::array<const char*, GL_EXTENSION_COUNT>& glExtensionNames();
+/// Asks the current context about every extension of `glExtensionNames`; returns the word of bits.
+[[nodiscard]] std::uint32_t queryGLExtensions();
+
+[[nodiscard]] constexpr bool hasExtension(std::uint32_t flags, GLExtension extension) {
+    return (flags >> static_cast<std::uint32_t>(extension)) & 1u;
+}
+
+} // namespace Engine::epriv
