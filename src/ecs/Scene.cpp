@@ -10,6 +10,8 @@
 #include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 
+#include <stdexcept>
+
 namespace Engine {
 
 struct Scene::impl {
@@ -34,6 +36,8 @@ struct Scene::impl {
 Scene::Scene(const std::string& name) : EngineResource(""), m_i(std::make_unique<impl>()) {
     setName(name);
     m_ECS = &m_i->ecs;
+    if (epriv::Core::sceneManager == nullptr)
+        throw std::logic_error("scene \"" + name + "\" made without a scene list to own it (make a SceneManager first)");
     m_i->id = epriv::Core::sceneManager->addScene(this);
 
     m_i->addComponentType<ComponentLogic, epriv::ComponentLogic_System>();

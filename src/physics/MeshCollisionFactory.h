@@ -50,8 +50,8 @@ private:
     std::unique_ptr<btBvhTriangleMeshShape> m_BvhShape;
 };
 
-/// The collision data of `mesh`, built the first time it is asked for; null while the mesh is
-/// not loaded (its data may still be filled by a worker, or not be uploaded yet).
+/// The collision data of `mesh`, built the first time it is asked for; null while a loader's
+/// worker may still be filling the mesh (before its upload ran) and for a mesh without data.
 [[nodiscard]] MeshCollisionFactory* collisionFactoryOf(Mesh& mesh);
 
 /// Deletes a shape handed out by buildShape/buildCompound, with the children of a compound

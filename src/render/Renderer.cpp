@@ -3,34 +3,25 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "gl/GLContextVersion.h"
-#include "render/BuiltinMeshes.h"
-#include "render/FramebufferObject.h"
 #include "render/FullscreenQuad.h"
 #include "render/FullscreenTriangle.h"
 #include "render/GBuffer.h"
 #include "render/RenderManager.h"
-#include "render/SMAATables.h"
-#include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
 #include "render/SkyboxCube.h"
 #include "render/passes/ScreenPass.h"
 #include "ecs/Camera.h"
-#include "ecs/MeshInstance.h"
 #include "ecs/Scene.h"
 #include "ecs/SceneManager.h"
-#include "render/shaders/ShaderLibrary.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
-#include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 
 #include <GL/glew.h>
-#include <SFML/Graphics/Image.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <iostream>
-#include <random>
 
 namespace Engine::epriv {
 
@@ -48,23 +39,11 @@ glm::mat4 makeOverlayProjection(unsigned w, unsigned h, float farPlane) {
     return glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), OVERLAY_NEAR, farPlane);
 }
 
-void deleteTextureName(RenderManager& manager, std::uint32_t& name) {
-    if (name != 0) manager.glState().deleteTexture(name);
-    name = 0;
-}
-
-// The built-in programs in creation order: "Deferred", "Forward", then the program list.
-void checkProgramTable() {
-    static_assert(shaders::BUILTIN_PROGRAM_COUNT == RENDERER_PROGRAM_COUNT + 2);
-    static_assert(shaders::BUILTIN_SHADER_COUNT == RENDERER_SHADER_COUNT);
-}
-
 } // namespace
 
 Renderer::Renderer(RenderManager& renderManager, unsigned w, unsigned h)
     : manager(renderManager), width(w), height(h), m_Overlay(renderManager) {
     m_OverlayProjection = makeOverlayProjection(w, h, OVERLAY_FAR_AT_START);
-    m_IdentityMatrix = glm::mat4(1.0f);
 }
 
 Renderer::~Renderer() { teardown(); }
@@ -83,25 +62,11 @@ void Renderer::teardown() {
     m_ScreenQuad.reset();
     m_ScreenTriangle.reset();
     m_SkyboxCube.reset();
-    for (const BuiltinMesh mesh : {BuiltinMesh::Icosphere, BuiltinMesh::Cylinder, BuiltinMesh::Cone,
-                                   BuiltinMesh::FontPlane, BuiltinMesh::Plane, BuiltinMesh::Cube})
-        m_Meshes[static_cast<std::size_t>(mesh)].reset();
-    m_WhiteTexture.reset();
-    m_BlackTexture.reset();
+    m_Builtins.release();
+    ssao.noiseTexture = 0;
     // A program being current would leave the cache pointing at a deleted object.
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
-    m_LightVariant.reset();
-    if (MeshInstance::defaultProgram() == m_Deferred.get()) MeshInstance::setDefaultProgram(nullptr);
-    m_Deferred.reset();
-    m_Forward.reset();
-    for (auto& p : m_Programs) p.reset();
-    m_Programs.clear();
-    deleteTextureName(manager, m_SMAASearchTexture);
-    deleteTextureName(manager, m_SMAAAreaTexture);
-    deleteTextureName(manager, m_SSAONoiseTexture);
-    ssao.noiseTexture = 0;
-    m_UnregisteredBRDFTexture.reset();
-    m_BRDFLookupTexture = nullptr;
+    m_Programs.release();
     if (m_VertexArray != 0) manager.glState().deleteVertexArray(m_VertexArray);
 }
 
@@ -112,7 +77,6 @@ void Renderer::teardown() {
 void Renderer::init() {
     if (m_Initialized) return;
     m_Initialized = true;
-    checkProgramTable();
     GLStateCache& cache = manager.glState();
 
     // 1. Limits and extensions.
@@ -132,19 +96,16 @@ void Renderer::init() {
     }
 
     // 3, 5 to 7. Sources, stages and programs.
-    createShadersAndPrograms();
+    m_Programs.create();
 
-    // 8. Built-in meshes and textures.
-    createBuiltinMeshes();
-    createBuiltinTextures();
+    // 8, 10, 12. Built-in meshes and textures, the SSAO noise and the SMAA lookup textures.
+    m_Builtins.create(cache);
+    ssao.noiseTexture = m_Builtins.ssaoNoiseTexture();
 
     // 9. Screen quad and triangle.
     m_ScreenQuad = std::make_unique<FullscreenQuad>();
     m_ScreenTriangle = std::make_unique<FullscreenTriangle>();
     m_SkyboxCube = std::make_unique<SkyboxCube>();
-
-    // 10. SSAO noise.
-    createSSAONoise();
 
     // 11. Depth and pixel-store state.
     cache.enable(GLCapability::DepthTest);
@@ -155,174 +116,14 @@ void Renderer::init() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     cache.enable(GLCapability::DepthClamp);
 
-    // 12. SMAA lookup textures.
-    createSMAATextures();
-
     // 13. BRDF lookup table.
-    generateBRDFLookupTable();
+    if (ShaderP* brdf = program(RendererProgram::BRDFPrecomputeCookTorrance))
+        m_Builtins.generateBRDFLookupTable(cache, *brdf, *m_ScreenTriangle);
 
     // The geometry buffer of the window's size (also replaced on every context re-creation).
     m_GBuffer = std::make_unique<GBuffer>(width, height);
     cache.bindFramebuffer(0);
     cache.bindVertexArray(m_VertexArray);
-}
-
-void Renderer::createShadersAndPrograms() {
-    const std::vector<std::string> sources = shaders::assembleAllShaders();
-    const auto& table = shaders::builtinShaderTable();
-    m_Shaders.clear();
-    // Programs keep pointers to their stages: the vector must never reallocate once filled.
-    m_Shaders.reserve(RENDERER_SHADER_COUNT);
-    for (std::size_t i = 0; i < RENDERER_SHADER_COUNT; ++i)
-        m_Shaders.emplace_back(sources.at(i), table[i].isVertex ? ShaderType::Vertex : ShaderType::Fragment, false);
-
-    const auto& programTable = shaders::builtinProgramTable();
-    const auto make = [this](const shaders::BuiltinProgramInfo& info) {
-        return std::make_unique<ShaderP>(info.name, m_Shaders.at(static_cast<std::size_t>(info.vertex)),
-                                         m_Shaders.at(static_cast<std::size_t>(info.fragment)));
-    };
-    m_GeometryInputs.reset();
-    m_LightVariant.reset();
-    m_Programs.clear();
-    m_Programs.resize(RENDERER_PROGRAM_COUNT);
-    if (MeshInstance::defaultProgram() == m_Deferred.get()) MeshInstance::setDefaultProgram(nullptr);
-    m_Deferred = make(programTable[0]);
-    MeshInstance::setDefaultProgram(m_Deferred.get());
-    m_Forward = make(programTable[1]);
-    for (std::uint32_t i = 0; i < RENDERER_PROGRAM_COUNT; ++i) m_Programs[i] = make(programTable[i + 2]);
-    assignMaterialSamplerUnits(*m_Deferred);
-    assignMaterialSamplerUnits(*m_Forward);
-}
-
-void Renderer::assignMaterialSamplerUnits(ShaderP& geometryProgram) {
-    // Every sampler of the geometry programs gets a unit of its own once: samplers left at unit 0
-    // would put 2D and cube samplers on one unit, and GL refuses to draw with that. A material
-    // points the samplers of its occupied slots at the same units when it binds.
-    static constexpr std::array<const char*, 12> samplers = {
-        "DiffuseTexture",    "NormalTexture",        "GlowTexture",       "SpecularTexture",
-        "AOTexture",         "MetalnessTexture",     "SmoothnessTexture", "ReflectionTexture",
-        "ReflectionTextureMap", "RefractionTexture", "RefractionTextureMap", "HeightmapTexture"};
-    geometryProgram.bind();
-    for (std::size_t unit = 0; unit < samplers.size(); ++unit)
-        if (const GLint l = geometryProgram.uniformLocation(samplers[unit]); l != -1)
-            glUniform1i(l, static_cast<GLint>(unit));
-    geometryProgram.unbind();
-}
-
-void Renderer::createBuiltinMeshes() {
-    const auto set = [this](BuiltinMesh which, std::unique_ptr<Mesh> mesh) {
-        m_Meshes[static_cast<std::size_t>(which)] = std::move(mesh);
-    };
-    set(BuiltinMesh::Cube, std::make_unique<Mesh>(CUBE_MESH_TEXT));
-    set(BuiltinMesh::Icosphere, std::make_unique<Mesh>(ICOSPHERE_MESH_TEXT));
-    set(BuiltinMesh::Cylinder, std::make_unique<Mesh>(CYLINDER_MESH_TEXT));
-    set(BuiltinMesh::Cone, std::make_unique<Mesh>(CONE_MESH_TEXT));
-    set(BuiltinMesh::FontPlane, std::make_unique<Mesh>("FontPlane", 1.0f, 1.0f));
-    set(BuiltinMesh::Plane, std::make_unique<Mesh>("Plane", 1.0f, 1.0f));
-}
-
-void Renderer::createBuiltinTextures() {
-    sf::Image white;
-    white.create(2, 2, sf::Color::White);
-    m_WhiteTexture = std::make_unique<Texture>(white, "WhiteTexturePlaceholder", GL_TEXTURE_2D, false, GL_RGB8);
-    sf::Image black;
-    black.create(2, 2, sf::Color::Black);
-    m_BlackTexture = std::make_unique<Texture>(black, "BlackTexturePlaceholder", GL_TEXTURE_2D, false, GL_RGB8);
-
-    auto brdf = std::make_unique<Texture>(BRDF_LUT_SIZE, BRDF_LUT_SIZE, GL_FLOAT, GL_RG, GL_RG16F, 1.0f);
-    brdf->setWrapping(TextureWrap::ClampToEdge);
-    m_BRDFLookupTexture = brdf.get();
-    if (Core::resourceManager && !Core::resourceManager->addTexture(brdf.get()).null()) brdf.release();
-    else m_UnregisteredBRDFTexture = std::move(brdf);
-}
-
-void Renderer::createSSAONoise() {
-    // Only the randomness matters; a fixed seed keeps runs comparable.
-    std::mt19937 random(5489u);
-    const auto uniform01 = [&random] { return static_cast<double>(random()) / 4294967296.0; };
-    m_SSAONoise.clear();
-    m_SSAONoise.reserve(SSAO_NOISE_SIZE * SSAO_NOISE_SIZE);
-    for (unsigned i = 0; i < SSAO_NOISE_SIZE * SSAO_NOISE_SIZE; ++i) {
-        const double u = uniform01();
-        const double v = uniform01();
-        m_SSAONoise.emplace_back(static_cast<float>(2.0 * u - 1.0), static_cast<float>(2.0 * v - 1.0), 0.0f);
-    }
-    GLStateCache& cache = manager.glState();
-    m_SSAONoiseTexture = cache.genAndBindTexture(GL_TEXTURE_2D);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, SSAO_NOISE_SIZE, SSAO_NOISE_SIZE, 0, GL_RGB, GL_FLOAT, m_SSAONoise.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    ssao.noiseTexture = m_SSAONoiseTexture;
-}
-
-void Renderer::createSMAATextures() {
-    GLStateCache& cache = manager.glState();
-    const auto upload = [&cache](std::uint32_t& name, GLint internalFormat, GLsizei w, GLsizei h, GLenum format,
-                                 const std::vector<std::uint8_t>& bytes) {
-        name = cache.genAndBindTexture(GL_TEXTURE_2D);
-        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, bytes.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    };
-    upload(m_SMAAAreaTexture, GL_RG8, smaa::AREATEX_WIDTH, smaa::AREATEX_HEIGHT, GL_RG, smaa::generateAreaTexture());
-    upload(m_SMAASearchTexture, GL_R8, smaa::SEARCHTEX_WIDTH, smaa::SEARCHTEX_HEIGHT, GL_RED,
-           smaa::generateSearchTexture());
-}
-
-void Renderer::generateBRDFLookupTable() {
-    if (m_BRDFLookupTexture == nullptr || m_ScreenTriangle == nullptr) return;
-    ShaderP* brdfProgram = program(RendererProgram::BRDFPrecomputeCookTorrance);
-    if (brdfProgram == nullptr) return;
-    GLStateCache& cache = manager.glState();
-
-    auto fbo = std::make_unique<FramebufferObject>("BRDFLUT_Gen_CookTorr_FBO", BRDF_LUT_SIZE, BRDF_LUT_SIZE, 1.0f, 1);
-    fbo->bind();
-    cache.bindTexture(GL_TEXTURE_2D, m_BRDFLookupTexture->address());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, BRDF_LUT_SIZE, BRDF_LUT_SIZE, 0, GL_RG, GL_FLOAT, nullptr);
-    Texture::setFilter(GL_TEXTURE_2D, TextureFilter::Linear);
-    Texture::setWrapping(GL_TEXTURE_2D, TextureWrap::ClampToEdge);
-    // Attached by hand: the framebuffer object would otherwise take ownership of the texture,
-    // which belongs to the resource manager.
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BRDFLookupTexture->address(), 0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-
-    brdfProgram->bind();
-    if (const GLint l = brdfProgram->uniformLocation("NUM_SAMPLES"); l != -1) glUniform1i(l, BRDF_LUT_SAMPLES);
-    static_assert(BRDF_LUT_SAMPLES <= shaders::BRDF_MAX_SAMPLES, "the table's fragment holds at most that many points");
-    if (const GLint l = brdfProgram->uniformLocation("SamplePoints[0]"); l != -1) {
-        const std::vector<glm::vec3> points = shaders::brdfSamplePoints(BRDF_LUT_SAMPLES);
-        glUniform3fv(l, BRDF_LUT_SAMPLES, &points[0].x);
-    }
-    cache.setColorMask(true, true, true, true);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    cache.setColorMask(true, true, false, false);
-    const bool depthTest = cache.isEnabled(GLCapability::DepthTest);
-    cache.disable(GLCapability::DepthTest);
-    renderFullscreenTriangle(BRDF_LUT_SIZE, BRDF_LUT_SIZE);
-    if (depthTest) cache.enable(GLCapability::DepthTest);
-    cache.setColorMask(true, true, true, true);
-    brdfProgram->unbind();
-
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    fbo->unbind();
-    fbo.reset();
-    cache.bindFramebuffer(0);
-}
-
-void Renderer::renderFullscreenTriangle(unsigned w, unsigned h) {
-    if (m_ScreenTriangle == nullptr) return;
-    const float halfW = static_cast<float>(w) * 0.5f;
-    const float halfH = static_cast<float>(h) * 0.5f;
-    const glm::mat4 viewProjection = glm::ortho(-halfW, halfW, -halfH, halfH);
-    if (const GLint l = getUniformLocation("Model"); l != -1) glUniformMatrix4fv(l, 1, GL_FALSE, &m_IdentityMatrix[0][0]);
-    if (const GLint l = getUniformLocation("VP"); l != -1) glUniformMatrix4fv(l, 1, GL_FALSE, &viewProjection[0][0]);
-    if (const GLint l = getUniformLocation("screenSizeDivideBy2"); l != -1) glUniform2f(l, halfW, halfH);
-    manager.setViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
-    m_ScreenTriangle->render();
 }
 
 ScreenPass Renderer::screenPass(GBuffer& gbuffer, RendererProgram which) {
@@ -525,16 +326,5 @@ void Renderer::resize(unsigned w, unsigned h) {
     m_OverlayProjection = makeOverlayProjection(w, h, OVERLAY_FAR_AFTER_RESIZE);
     if (m_GBuffer) m_GBuffer->resize(w, h);
 }
-
-// -------------------------------------------------------------------------------------------------
-// Queries
-// -------------------------------------------------------------------------------------------------
-
-ShaderP* Renderer::program(RendererProgram which) const {
-    const auto i = static_cast<std::size_t>(which);
-    return i < m_Programs.size() ? m_Programs[i].get() : nullptr;
-}
-
-Mesh* Renderer::builtinMesh(BuiltinMesh which) const { return m_Meshes.at(static_cast<std::size_t>(which)).get(); }
 
 } // namespace Engine::epriv

@@ -1,9 +1,8 @@
 #pragma once
 // Renderer: the deferred renderer. It holds the render settings the game may change between
 // frames, and owns what set-up (`init`) creates once the window and its context exist: the
-// extension flags, the camera uniform buffer, the 38 built-in shader stages and the 28 programs
-// made from them, the built-in meshes and placeholder textures, the screen quad and triangle, the
-// SSAO noise, the SMAA lookup textures and the BRDF lookup table, and the geometry buffer.
+// extension flags, the camera uniform buffer, the program table (RendererPrograms), the built-in
+// meshes and textures (BuiltinResources), the screen quad and triangle, and the geometry buffer.
 //
 // `render` is the frame, read top to bottom; each pass is a member function defined beside the
 // other passes of its kind in render/passes/.
@@ -12,10 +11,13 @@
 // destruction (the RenderManager destroys the renderer before the window closes).
 
 #include "gl/GLExtensions.h"
-#include "render/GeometryProgramInputs.h"
+#include "render/BuiltinResources.h"
+#include "render/FogSettings.h"
 #include "render/GpuPassProfiler.h"
-#include "render/LightModelVariant.h"
+#include "render/ImageBasedLightSettings.h"
 #include "render/PostProcessSettings.h"
+#include "render/RendererPrograms.h"
+#include "render/SMAASettings.h"
 #include "render/passes/OverlayPass.h"
 
 #include <glm/mat4x4.hpp>
@@ -59,48 +61,8 @@ enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
 /// The two halves of a separable blur.
 enum class BlurDirection { Horizontal, Vertical };
 
-/// Indices of the renderer's program list.
-enum class RendererProgram : std::uint32_t {
-    BulletPhysics = 0,
-    DeferredHUD,
-    DeferredGodsRays,
-    DeferredBlur,
-    DeferredBlurSSAO,
-    DeferredHDR,
-    DeferredSSAO,
-    DeferredDOF,
-    DeferredBloom,
-    DeferredFinal,
-    DeferredFXAA,
-    DeferredSkybox,
-    DeferredSkyboxFake,
-    CopyDepth,
-    DeferredLight,
-    DeferredLightOptimized,
-    DeferredLightGI,
-    CubemapConvolude,
-    CubemapPrefilterEnv,
-    BRDFPrecomputeCookTorrance,
-    GreyscaleFrag,
-    StencilPass,
-    DeferredSMAA1,
-    DeferredSMAA2,
-    DeferredSMAA3,
-    DeferredSMAA4,
-};
-inline constexpr std::uint32_t RENDERER_PROGRAM_COUNT = 26;
-inline constexpr std::uint32_t RENDERER_SHADER_COUNT = 38;
-
-/// The built-in meshes, in the order set-up creates them.
-enum class BuiltinMesh : std::uint32_t { Cube = 0, Icosphere, Cylinder, Cone, FontPlane, Plane };
-inline constexpr std::uint32_t BUILTIN_MESH_COUNT = 6;
-
 class Renderer final {
 public:
-    static constexpr unsigned BRDF_LUT_SIZE = 512;
-    static constexpr int BRDF_LUT_SAMPLES = 256; ///< at most shaders::BRDF_MAX_SAMPLES
-    static constexpr unsigned SSAO_NOISE_SIZE = 16;
-
     /// Sets the defaults, reserves the text scratch and builds the overlay projection.
     Renderer(RenderManager& manager, unsigned width, unsigned height);
     /// Releases what set-up created, in the engine's teardown order (see `teardown`).
@@ -203,48 +165,32 @@ public:
     [[nodiscard]] std::array<std::uint8_t, 432>& cameraBlockStaging() { return m_CameraStaging; }
 
     /// "Deferred", the default program of every mesh instance; null before set-up.
-    [[nodiscard]] ShaderP* deferredProgram() const { return m_Deferred.get(); }
+    [[nodiscard]] ShaderP* deferredProgram() const { return m_Programs.deferred(); }
     /// "Forward"; null before set-up.
-    [[nodiscard]] ShaderP* forwardProgram() const { return m_Forward.get(); }
+    [[nodiscard]] ShaderP* forwardProgram() const { return m_Programs.forward(); }
     /// An entry of the program list; null before set-up.
-    [[nodiscard]] ShaderP* program(RendererProgram which) const;
-    [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
-    /// The program the lighting pass shades lights with for the current material list: the
-    /// variant with its reflectance models fixed when all materials share them, else
-    /// DeferredLight. Builds the variant the first time; null before set-up.
-    [[nodiscard]] ShaderP* lightProgram();
+    [[nodiscard]] ShaderP* program(RendererProgram which) const { return m_Programs.program(which); }
+    [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs.programs(); }
+    /// The program the lighting pass shades lights with (see RendererPrograms::lightProgram).
+    [[nodiscard]] ShaderP* lightProgram() { return m_Programs.lightProgram(); }
     /// The material inputs the geometry program reads (bit i for MaterialComponentType i).
-    [[nodiscard]] std::uint32_t geometryInputs() const { return m_GeometryInputs.inputs(); }
-    [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
+    [[nodiscard]] std::uint32_t geometryInputs() const { return m_Programs.geometryInputs(); }
+    [[nodiscard]] std::vector<Shader>& shaders() { return m_Programs.shaders(); }
 
-    [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const;
-    [[nodiscard]] Texture* whiteTexture() const { return m_WhiteTexture.get(); }
-    [[nodiscard]] Texture* blackTexture() const { return m_BlackTexture.get(); }
+    [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const { return m_Builtins.mesh(which); }
+    [[nodiscard]] Texture* whiteTexture() const { return m_Builtins.whiteTexture(); }
+    [[nodiscard]] Texture* blackTexture() const { return m_Builtins.blackTexture(); }
     /// The BRDF lookup texture (registered with, and owned by, the resource manager).
-    [[nodiscard]] Texture* brdfLookupTexture() const { return m_BRDFLookupTexture; }
-    [[nodiscard]] std::uint32_t smaaAreaTexture() const { return m_SMAAAreaTexture; }
-    [[nodiscard]] std::uint32_t smaaSearchTexture() const { return m_SMAASearchTexture; }
-    [[nodiscard]] std::uint32_t ssaoNoiseTexture() const { return m_SSAONoiseTexture; }
+    [[nodiscard]] Texture* brdfLookupTexture() const { return m_Builtins.brdfLookupTexture(); }
+    [[nodiscard]] std::uint32_t smaaAreaTexture() const { return m_Builtins.smaaAreaTexture(); }
+    [[nodiscard]] std::uint32_t smaaSearchTexture() const { return m_Builtins.smaaSearchTexture(); }
+    [[nodiscard]] std::uint32_t ssaoNoiseTexture() const { return m_Builtins.ssaoNoiseTexture(); }
     /// The SSAO noise as uploaded: 16 x 16 texels of (x, y, 0), row by row.
-    [[nodiscard]] const std::vector<glm::vec3>& ssaoNoise() const { return m_SSAONoise; }
+    [[nodiscard]] const std::vector<glm::vec3>& ssaoNoise() const { return m_Builtins.ssaoNoise(); }
     [[nodiscard]] GBuffer* gbuffer() const { return m_GBuffer.get(); }
     [[nodiscard]] FullscreenQuad* screenQuad() const { return m_ScreenQuad.get(); }
     [[nodiscard]] FullscreenTriangle* screenTriangle() const { return m_ScreenTriangle.get(); }
     [[nodiscard]] const glm::mat4& overlayProjection() const { return m_OverlayProjection; }
-    [[nodiscard]] const glm::mat4& identityMatrix() const { return m_IdentityMatrix; }
-
-    /**
-     * @brief Renders the split-sum BRDF table (scale and bias per (NdotV, roughness)) into the
-     * lookup texture with "BRDF_Precompute_CookTorrance". Called once by set-up.
-     */
-    void generateBRDFLookupTable();
-
-    /**
-     * @brief The full-screen draw of every full-screen pass, with the current program: "Model" =
-     * identity, "VP" = orthographic over (-w/2, w/2, -h/2, h/2), "screenSizeDivideBy2" = (w/2,
-     * h/2) where the program has them; viewport (0, 0, w, h); then the screen triangle.
-     */
-    void renderFullscreenTriangle(unsigned w, unsigned h);
 
     // Settings (plain values; a change takes effect at the next frame) ---------------------------
     SSAOSettings ssao;
@@ -253,29 +199,10 @@ public:
     BloomSettings bloom;
     DepthOfFieldSettings depthOfField;
     FXAASettings fxaa;
-    bool fogEnabled = false;
-    float fogNullDistance = 5.0f;
-    float fogBlendDistance = 65.0f;
-    std::array<float, 4> fogColor{1.0f, 1.0f, 1.0f, 0.95f};
-    float smaaThreshold = 0.05f;
-    int smaaMaxSearchSteps = 32;
-    int smaaMaxSearchStepsDiagonal = 16;
-    int smaaCornerRounding = 25;
-    float smaaLocalContrastAdaptationFactor = 2.0f;
-    float smaaDepthThreshold = 0.005f;
-    bool smaaPredication = false;
-    float smaaPredicationThreshold = 0.01f;
-    float smaaPredicationScale = 2.0f;
-    float smaaPredicationStrength = 0.4f;
-    int smaaAreaTexMaxDistance = 16;
-    int smaaAreaTexMaxDistanceDiagonal = 20;
-    glm::vec2 smaaAreaTexPixelSize{1.0f / 160.0f, 1.0f / 560.0f};
-    float smaaAreaTexSubtexSize = 1.0f / 7.0f;
+    FogSettings fog;
+    SMAASettings smaa;
+    ImageBasedLightSettings imageBasedLight;
     bool lightingEnabled = true;
-    float iblDiffuseFactor = 1.0f;
-    float iblSpecularFactor = 1.0f;
-    float iblGlobalFactor = 1.0f;
-    float iblFactorsPacked = 0.99999994f;
     float gamma = 2.2f;
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
@@ -298,12 +225,6 @@ public:
     [[nodiscard]] const GpuPassProfiler& profiler() const { return m_Profiler; }
 
 private:
-    void createShadersAndPrograms();
-    void assignMaterialSamplerUnits(ShaderP& geometryProgram);
-    void createBuiltinMeshes();
-    void createBuiltinTextures();
-    void createSSAONoise();
-    void createSMAATextures();
     void uploadCameraBlock(Camera& camera);
     void drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume);
     void drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosition, unsigned width, unsigned height);
@@ -330,32 +251,15 @@ private:
     std::unique_ptr<UniformBufferObject> m_CameraBuffer;
     std::array<std::uint8_t, 432> m_CameraStaging{};
 
-    std::vector<Shader> m_Shaders;
-    std::unique_ptr<ShaderP> m_Deferred;
-    std::unique_ptr<ShaderP> m_Forward;
-    std::vector<std::unique_ptr<ShaderP>> m_Programs;
-    LightModelVariant m_LightVariant;
-    GeometryProgramInputs m_GeometryInputs;
-
-    std::array<std::unique_ptr<Mesh>, BUILTIN_MESH_COUNT> m_Meshes;
-    std::unique_ptr<Texture> m_WhiteTexture;
-    std::unique_ptr<Texture> m_BlackTexture;
-    Texture* m_BRDFLookupTexture = nullptr;
-    // Owns the lookup texture only when no resource manager exists to take it.
-    std::unique_ptr<Texture> m_UnregisteredBRDFTexture;
+    RendererPrograms m_Programs;
+    BuiltinResources m_Builtins;
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;
     std::unique_ptr<FullscreenTriangle> m_ScreenTriangle;
     std::unique_ptr<SkyboxCube> m_SkyboxCube;
     std::unique_ptr<GBuffer> m_GBuffer;
 
-    std::vector<glm::vec3> m_SSAONoise;
-    std::uint32_t m_SSAONoiseTexture = 0;
-    std::uint32_t m_SMAAAreaTexture = 0;
-    std::uint32_t m_SMAASearchTexture = 0;
-
     glm::mat4 m_OverlayProjection{1.0f};
-    glm::mat4 m_IdentityMatrix{1.0f};
 };
 
 } // namespace Engine::epriv

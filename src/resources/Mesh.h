@@ -61,6 +61,10 @@ public:
     [[nodiscard]] MeshCollisionData* collisionData() const { return m_CollisionData.get(); }
     /// Takes `data` as the mesh's collision data (it goes with the mesh's other data).
     void setCollisionData(std::unique_ptr<MeshCollisionData> data) { m_CollisionData = std::move(data); }
+    /// Set while a loader's worker may be filling the mesh: until the loader's upload has run on
+    /// the main thread, nothing else reads its data. Main thread only.
+    void setPendingUpload(bool pending) { m_PendingUpload = pending; }
+    [[nodiscard]] bool pendingUpload() const { return m_PendingUpload; }
     [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
     void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
 
@@ -79,6 +83,7 @@ private:
     glm::vec3 radiusBox{0.0f};
     float radius = 0.0f;
     float threshold = DEFAULT_THRESHOLD;
+    bool m_PendingUpload = false;
 };
 
 /// Binds the mesh's vertex array through the state cache, or without one its buffers and

@@ -62,6 +62,7 @@ bool MeshRequest::populate() {
         auto mesh = std::make_unique<Mesh>();
         mesh->setName(name);
         mesh->setThreshold(threshold);
+        mesh->setPendingUpload(true);
         Mesh* raw = mesh.get();
         const Handle handle = table->addResource(raw, ResourceType::Mesh);
         if (handle.value == 0) {
@@ -134,6 +135,7 @@ void MeshRequest::loadCPU() {
 }
 
 void MeshRequest::loadGPU() {
+    for (MeshRequestPart& part : parts) part.mesh->setPendingUpload(false);
     if (m_Failed) return;
     for (MeshRequestPart& part : parts) {
         if (part.mesh->getVertexData()) part.mesh->load();

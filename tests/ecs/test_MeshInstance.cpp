@@ -68,7 +68,7 @@ protected:
         if (HasFatalFailure()) return;
         mesh.setSkeleton(oneBoneSkeleton({"Run", "Idle"}));
         otherMesh.setSkeleton(oneBoneSkeleton({"Wave"}));
-        scene = new Engine::Scene("Instances"); // owned by the resource manager
+        scene = new Engine::Scene("Instances"); // owned by the scene list
         object = std::make_unique<EntityWrapper>(*scene);
         entity = object->entity();
         ASSERT_NE(Engine::addComponent<ComponentBody>(entity), nullptr);

@@ -211,3 +211,23 @@ TEST(MeshCollisionFactory, TriangleDataSharesOneVertexPerDistinctPosition) {
         EXPECT_EQ(glm::vec3(v.x(), v.y(), v.z()), in.points[static_cast<std::size_t>(corner)]) << corner;
     }
 }
+
+TEST(MeshCollisionFactory, IsBuiltWhenABodyFirstAsksAndNeverWhileALoaderFillsTheMesh) {
+    auto mesh = tetrahedron();
+    EXPECT_EQ(mesh->collisionData(), nullptr) << "loading builds no collision data";
+
+    // A loader's worker may still be writing the mesh: shapes of it stay empty, nothing is built.
+    mesh->setPendingUpload(true);
+    EXPECT_EQ(buildShape(mesh.get(), CollisionType::ConvexHull)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+    EXPECT_EQ(mesh->collisionData(), nullptr);
+
+    // After the upload the first body builds it once; later bodies share it.
+    mesh->setPendingUpload(false);
+    const auto first = buildShape(mesh.get(), CollisionType::ConvexHull);
+    ASSERT_NE(mesh->collisionData(), nullptr);
+    const Engine::MeshCollisionData* built = mesh->collisionData();
+    const auto second = buildShape(mesh.get(), CollisionType::TriangleShape);
+    EXPECT_EQ(mesh->collisionData(), built);
+    EXPECT_EQ(static_cast<const btUniformScalingShape*>(first.get())->getChildShape(),
+              Engine::epriv::collisionFactoryOf(*mesh)->convexHull());
+}

@@ -55,8 +55,8 @@ protected:
         r.godRays = Engine::GodRaysSettings{};
         r.bloom = Engine::BloomSettings{};
         r.depthOfField = Engine::DepthOfFieldSettings{};
-        r.fogEnabled = false;
-        r.smaaPredication = false;
+        r.fog.enabled = false;
+        r.smaa.predication = false;
         r.lightingEnabled = true;
         r.antiAliasingAlgorithm = AntiAliasingAlgorithm::None;
     }
@@ -441,7 +441,7 @@ TEST_F(PostProcess, FogBlendsByDistanceBetweenItsNullAndBlendDistances) {
     // and the fog colour (1, 1, 1, 0.95) times omega painted over the wall.
     addWall(sf::Color(51, 102, 153));
     renderer().lightingEnabled = false;
-    renderer().fogEnabled = true;
+    renderer().fog.enabled = true;
     const auto smoothstep = [](float t) {
         t = std::clamp(t, 0.0f, 1.0f);
         return t * t * (3.0f - 2.0f * t);
@@ -561,7 +561,7 @@ TEST_F(PostProcess, SMAAPredicationLowersTheThresholdWhereTheDiffuseRedSteps) {
         objects.clear();
         addWall({100, 100, 100}, 10.0f, {-10.0f, 0.0f});
         addWall(c.right, 10.0f, {10.0f, 0.0f});
-        renderer().smaaPredication = c.predication;
+        renderer().smaa.predication = c.predication;
         renderFrame();
 
         const Texel left = readTarget(GBufferType::Diffuse, WIDTH / 4, HEIGHT / 2);

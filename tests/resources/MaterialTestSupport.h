@@ -7,6 +7,7 @@
 #include "render/RenderFixture.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 #include "support/CaptureStdout.h"
 #include "support/TempDirectory.h"
@@ -80,6 +81,7 @@ protected:
         if (HasFatalFailure()) return;
         events = std::make_unique<epriv::EventManager>();
         resources = std::make_unique<ResourceManager>();
+        scenes = std::make_unique<SceneManager>();
         vertex = std::make_unique<Shader>(kUniformsVertex, ShaderType::Vertex);
         fragment = std::make_unique<Shader>(kUniformsFragment, ShaderType::Fragment);
         {
@@ -94,6 +96,7 @@ protected:
         if (program) program->unbind();
         {
             CaptureStdout quiet;
+            scenes.reset();
             resources.reset();
             program.reset();
         }
@@ -147,6 +150,7 @@ protected:
 
     std::unique_ptr<epriv::EventManager> events; // outlives the scenes, which unsubscribe
     std::unique_ptr<ResourceManager> resources;
+    std::unique_ptr<SceneManager> scenes; // owns the scenes a test makes
     std::unique_ptr<Shader> vertex;
     std::unique_ptr<Shader> fragment;
     std::unique_ptr<ShaderP> program;

@@ -38,10 +38,10 @@ void Renderer::smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges,
     glStencilOp(GL_KEEP, GL_INCR, GL_INCR);
     cache.enable(GLCapability::StencilTest);
     edgeDetection.uniform("SMAA_PIXEL_SIZE", pixelSize)
-        .uniform("SMAAInfo1Floats", glm::vec4(smaaThreshold, smaaDepthThreshold, smaaLocalContrastAdaptationFactor,
-                                              smaaPredicationThreshold))
-        .uniform("SMAAInfo1FloatsA", glm::vec2(smaaPredicationScale, smaaPredicationStrength))
-        .uniform("SMAA_PREDICATION", smaaPredication ? 1 : 0)
+        .uniform("SMAAInfo1Floats", glm::vec4(smaa.threshold, smaa.depthThreshold, smaa.localContrastAdaptationFactor,
+                                              smaa.predicationThreshold))
+        .uniform("SMAAInfo1FloatsA", glm::vec2(smaa.predicationScale, smaa.predicationStrength))
+        .uniform("SMAA_PREDICATION", smaa.predication ? 1 : 0)
         .input(0, source, "textureMap")
         .input(1, GBufferType::Diffuse, "texturePredication")
         .draw(size);
@@ -54,14 +54,14 @@ void Renderer::smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges,
     glClear(GL_COLOR_BUFFER_BIT);
     screenPass(gbuffer, RendererProgram::DeferredSMAA2)
         .uniform("SMAA_PIXEL_SIZE", pixelSize)
-        .uniform("SMAA_MAX_SEARCH_STEPS", smaaMaxSearchSteps)
-        .uniform("SMAAInfo2Ints", glm::ivec4(smaaMaxSearchStepsDiagonal, smaaAreaTexMaxDistance,
-                                             smaaAreaTexMaxDistanceDiagonal, smaaCornerRounding))
-        .uniform("SMAAInfo2Floats", glm::vec4(smaaAreaTexPixelSize, smaaAreaTexSubtexSize,
-                                              static_cast<float>(smaaCornerRounding) / 100.0f))
+        .uniform("SMAA_MAX_SEARCH_STEPS", smaa.maxSearchSteps)
+        .uniform("SMAAInfo2Ints", glm::ivec4(smaa.maxSearchStepsDiagonal, smaa.areaTexMaxDistance,
+                                             smaa.areaTexMaxDistanceDiagonal, smaa.cornerRounding))
+        .uniform("SMAAInfo2Floats", glm::vec4(smaa.areaTexPixelSize, smaa.areaTexSubtexSize,
+                                              static_cast<float>(smaa.cornerRounding) / 100.0f))
         .input(0, edges, "edge_tex")
-        .input(1, m_SMAAAreaTexture, "area_tex")
-        .input(2, m_SMAASearchTexture, "search_tex")
+        .input(1, smaaAreaTexture(), "area_tex")
+        .input(2, smaaSearchTexture(), "search_tex")
         .draw(size);
     cache.disable(GLCapability::StencilTest);
 

@@ -83,11 +83,8 @@ void Renderer::uploadCameraBlock(Camera& camera) {
 
 void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     GLStateCache& cache = manager.glState();
-    if (m_Deferred != nullptr && m_GeometryInputs.update(scene, *m_Deferred)) {
-        assignMaterialSamplerUnits(*m_Deferred);
-        // The relinked program lost the uniforms the current material had set.
-        Material::forgetCurrent();
-    }
+    // A relinked program lost the uniforms the current material had set.
+    if (m_Programs.updateGeometryInputs(scene)) Material::forgetCurrent();
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal, GBufferType::Misc}, "RGBA", true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     cache.setDepthFunc(GL_LEQUAL);

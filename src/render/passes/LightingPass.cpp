@@ -109,12 +109,6 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
     cache.disable(GLCapability::StencilTest);
 }
 
-ShaderP* Renderer::lightProgram() {
-    ShaderP* general = program(RendererProgram::DeferredLight);
-    if (general == nullptr) return nullptr;
-    return &m_LightVariant.select(Material::materialList, *general, general->vertexStage());
-}
-
 void Renderer::drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume) {
     if (!light.active) return;
     const float r = volumeRadius(light);
@@ -200,7 +194,7 @@ void Renderer::drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosit
         sendUniform4f("LightDataD", glm::vec4(color, static_cast<float>(light.type)));
     }
     sendUniform1f("Type", 0.0f);
-    renderFullscreenTriangle(w, h);
+    drawFullscreenTriangle(manager.glState(), *m_ScreenTriangle, w, h);
 }
 
 void Renderer::imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned w, unsigned h) {
@@ -208,7 +202,7 @@ void Renderer::imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned w, unsign
     program(RendererProgram::DeferredLightGI)->bind();
     const std::vector<glm::vec4>& materials = Material::materialList;
     sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
-    sendUniform4f("ScreenData", iblFactorsPacked, gamma, static_cast<float>(w), static_cast<float>(h));
+    sendUniform4f("ScreenData", imageBasedLight.packed(), gamma, static_cast<float>(w), static_cast<float>(h));
     bindGBufferTexture(cache, gbuffer, 0, GBufferType::Diffuse, "gDiffuseMap");
     bindGBufferTexture(cache, gbuffer, 1, GBufferType::Normal, "gNormalMap");
     bindGBufferTexture(cache, gbuffer, 2, GBufferType::Depth, "gDepthMap");
@@ -220,14 +214,14 @@ void Renderer::imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned w, unsign
         cache.bindTextureUnit(5, GL_TEXTURE_CUBE_MAP, skybox->prefilterMap());
     } else {
         // Without a sky there is no ambient light: black maps.
-        cache.bindTextureUnit(4, GL_TEXTURE_2D, m_BlackTexture->address());
-        cache.bindTextureUnit(5, GL_TEXTURE_2D, m_BlackTexture->address());
+        cache.bindTextureUnit(4, GL_TEXTURE_2D, blackTexture()->address());
+        cache.bindTextureUnit(5, GL_TEXTURE_2D, blackTexture()->address());
     }
     sendUniform1i("irradianceMap", 4);
     sendUniform1i("prefilterMap", 5);
-    cache.bindTextureUnit(6, GL_TEXTURE_2D, m_BRDFLookupTexture->address());
+    cache.bindTextureUnit(6, GL_TEXTURE_2D, brdfLookupTexture()->address());
     sendUniform1i("brdfLUT", 6);
-    renderFullscreenTriangle(w, h);
+    drawFullscreenTriangle(cache, *m_ScreenTriangle, w, h);
 }
 
 } // namespace Engine::epriv

@@ -27,7 +27,7 @@ void Renderer::ssaoPass(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h
     pass.uniform("ScreenSize", glm::vec2(static_cast<float>(small.width), static_cast<float>(small.height)))
         .uniform("SSAOInfo", glm::vec4(ssao.radius, ssao.intensity, ssao.bias, ssao.scale))
         .uniform("SSAOInfoA", glm::ivec4(0, 0, std::clamp(ssao.samples, 0, SSAOSettings::MAX_SAMPLES),
-                                         static_cast<int>(SSAO_NOISE_SIZE)))
+                                         static_cast<int>(BuiltinResources::SSAO_NOISE_SIZE)))
         .input(0, GBufferType::Normal, "gNormalMap")
         .input(1, ssao.noiseTexture, "gRandomMap")
         .input(2, GBufferType::Depth, "gDepthMap")

@@ -22,6 +22,7 @@
 
 namespace Engine::epriv {
 
+class FullscreenTriangle;
 class GBuffer;
 class GLStateCache;
 class Renderer;
@@ -39,6 +40,13 @@ struct PassSize {
         return {static_cast<unsigned>(static_cast<float>(w) * 0.5f), static_cast<unsigned>(static_cast<float>(h) * 0.5f)};
     }
 };
+
+/**
+ * @brief The full-screen draw of every full-screen pass, with the current program: "Model" =
+ * identity, "VP" = orthographic over (-w/2, w/2, -h/2, h/2), "screenSizeDivideBy2" = (w/2, h/2)
+ * where the program has them; viewport (0, 0, w, h); then `triangle`.
+ */
+void drawFullscreenTriangle(GLStateCache& cache, FullscreenTriangle& triangle, unsigned w, unsigned h);
 
 class ScreenPass final {
 public:

@@ -21,11 +21,11 @@ void Renderer::hdrPass(GBuffer& gbuffer, unsigned w, unsigned h) {
 
 void Renderer::finalPass(GBuffer& gbuffer, GBufferType source, unsigned w, unsigned h) {
     ScreenPass pass = screenPass(gbuffer, RendererProgram::DeferredFinal);
-    pass.uniform("HasBloom", bloom.enabled ? 1 : 0).uniform("HasFog", fogEnabled ? 1 : 0);
-    if (fogEnabled)
-        pass.uniform("FogDistNull", fogNullDistance)
-            .uniform("FogDistBlend", fogBlendDistance)
-            .uniform("FogColor", glm::vec4(fogColor[0], fogColor[1], fogColor[2], fogColor[3]))
+    pass.uniform("HasBloom", bloom.enabled ? 1 : 0).uniform("HasFog", fog.enabled ? 1 : 0);
+    if (fog.enabled)
+        pass.uniform("FogDistNull", fog.nullDistance)
+            .uniform("FogDistBlend", fog.blendDistance)
+            .uniform("FogColor", glm::vec4(fog.color[0], fog.color[1], fog.color[2], fog.color[3]))
             .input(2, GBufferType::Depth, "gDepthMap");
     pass.input(0, source, "SceneTexture").input(1, GBufferType::Bloom, "gBloomMap").draw(PassSize::full(w, h));
 }

@@ -1,0 +1,98 @@
+#pragma once
+// RendererPrograms: the renderer's program table: the 38 built-in shader stages, the "Deferred"
+// and "Forward" geometry programs, the 26 programs of the frame's passes, and the variants made
+// from them (the geometry program relinked for the material inputs in use, the light program with
+// fixed reflectance models). Main thread only; the GL context must be current for `create`,
+// `release`, the variant updates and destruction.
+
+#include "render/GeometryProgramInputs.h"
+#include "render/LightModelVariant.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+class Scene;
+class Shader;
+class ShaderP;
+} // namespace Engine
+
+namespace Engine::epriv {
+
+/// Indices of the program list.
+enum class RendererProgram : std::uint32_t {
+    BulletPhysics = 0,
+    DeferredHUD,
+    DeferredGodsRays,
+    DeferredBlur,
+    DeferredBlurSSAO,
+    DeferredHDR,
+    DeferredSSAO,
+    DeferredDOF,
+    DeferredBloom,
+    DeferredFinal,
+    DeferredFXAA,
+    DeferredSkybox,
+    DeferredSkyboxFake,
+    CopyDepth,
+    DeferredLight,
+    DeferredLightOptimized,
+    DeferredLightGI,
+    CubemapConvolude,
+    CubemapPrefilterEnv,
+    BRDFPrecomputeCookTorrance,
+    GreyscaleFrag,
+    StencilPass,
+    DeferredSMAA1,
+    DeferredSMAA2,
+    DeferredSMAA3,
+    DeferredSMAA4,
+};
+inline constexpr std::uint32_t RENDERER_PROGRAM_COUNT = 26;
+inline constexpr std::uint32_t RENDERER_SHADER_COUNT = 38;
+
+class RendererPrograms final {
+public:
+    RendererPrograms();
+    /// Deletes every program (see `release`).
+    ~RendererPrograms();
+    RendererPrograms(const RendererPrograms&) = delete; // owns GL programs
+    RendererPrograms& operator=(const RendererPrograms&) = delete;
+
+    /// Converts and compiles the stages, links every program (each printing its load line), makes
+    /// "Deferred" the default program of mesh instances and gives every sampler of the geometry
+    /// programs its unit.
+    void create();
+    /// Deletes every program and variant; "Deferred" stops being the instances' default.
+    void release();
+
+    /// "Deferred", the default program of every mesh instance; null before `create`.
+    [[nodiscard]] ShaderP* deferred() const { return m_Deferred.get(); }
+    /// "Forward"; null before `create`.
+    [[nodiscard]] ShaderP* forward() const { return m_Forward.get(); }
+    /// An entry of the program list; null before `create`.
+    [[nodiscard]] ShaderP* program(RendererProgram which) const;
+    [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
+    [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
+
+    /// The program the lighting pass shades lights with for the current material list: the
+    /// variant with its reflectance models fixed when all materials share them, else
+    /// DeferredLight. Builds the variant the first time; null before `create`.
+    [[nodiscard]] ShaderP* lightProgram();
+    /// The material inputs the geometry program reads (bit i for MaterialComponentType i).
+    [[nodiscard]] std::uint32_t geometryInputs() const { return m_GeometryInputs.inputs(); }
+    /// Relinks "Deferred" for the material inputs of `scene` when they changed, and gives its
+    /// samplers their units again; true when it did (the program lost its uniform values).
+    bool updateGeometryInputs(const Scene& scene);
+
+private:
+    std::vector<Shader> m_Shaders;
+    std::unique_ptr<ShaderP> m_Deferred;
+    std::unique_ptr<ShaderP> m_Forward;
+    std::vector<std::unique_ptr<ShaderP>> m_Programs;
+    LightModelVariant m_LightVariant;
+    GeometryProgramInputs m_GeometryInputs;
+};
+
+} // namespace Engine::epriv
