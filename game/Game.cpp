@@ -151,6 +151,6 @@ void shutdown() {
     overlay = nullptr;
 }
 
-Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render, shutdown}; }
+Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render, shutdown, {}}; }
 
 } // namespace Game

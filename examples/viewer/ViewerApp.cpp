@@ -64,6 +64,7 @@ Engine::GameHooks ViewerApp::hooks() {
     hooks.initLogic = [this] { initLogic(); };
     hooks.update = [this](const double& dt) { update(dt); };
     hooks.render = [this] { render(); };
+    hooks.options = ViewerOptions::options();
     return hooks;
 }
 

@@ -32,18 +32,29 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
             throw UsageError("one model at a time: '" + options.model + "' and '" + std::string(arg) + "'");
         }
     }
+    if (!options.help) {
+        std::vector<Engine::OptionSpec> known = Engine::epriv::engineOptions();
+        const std::vector<Engine::OptionSpec> own = ViewerOptions::options();
+        known.insert(known.end(), own.begin(), own.end());
+        try {
+            Engine::epriv::checkOptions(argc, argv, known);
+        } catch (const std::exception& e) {
+            throw UsageError(e.what());
+        }
+    }
     if (options.model.empty() && !options.help) throw UsageError("no model given (quorvo-viewer MODEL [options])");
     return options;
 }
 
-const char* ViewerOptions::usage() {
+std::vector<Engine::OptionSpec> ViewerOptions::options() {
+    return {{"--animation", "NAME", "play the model's animation NAME from the start"}};
+}
+
+std::string ViewerOptions::usage() {
     return "usage: quorvo-viewer MODEL [options]\n"
            "Shows a model file (.objcc, OBJ, FBX, Collada, glTF, X, ...) lit and framed.\n"
-           "\n"
-           "  --animation=NAME    play the model's animation NAME from the start\n"
-           "  --frames=N, --duration=S, --fixed-dt=S, --seed=N, --screenshot=PATH,\n"
-           "  --input-script=PATH, --timing-summary, --physics-debug\n"
-           "                      the engine's run flags, as for the game\n"
+           "\n" +
+           Engine::epriv::optionsHelp(options()) + Engine::epriv::optionsHelp(Engine::epriv::engineOptions()) +
            "\n"
            "Mouse: drag with the left button to orbit, wheel to zoom. Keys: N next animation,\n"
            "R reset the view, F5 physics lines, F7/F8/F9 no anti-aliasing/SMAA/FXAA, F10 SSAO,\n"

@@ -3,8 +3,11 @@
 // (--frames, --fixed-dt, --screenshot, --input-script, --timing-summary, ...) are read by the
 // engine from the same arguments and are left alone here.
 
+#include "engine/OptionTable.h"
+
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Viewer {
 
@@ -21,14 +24,16 @@ struct ViewerOptions {
 
     /**
      * @brief Reads the viewer's options; arguments starting with "--" that are not the viewer's
-     * belong to the engine and are skipped.
-     * @throws UsageError naming the argument: no model (unless --help), a second model, an empty
-     * --animation.
+     * belong to the engine and are only checked to be known.
+     * @throws UsageError naming the argument: an unknown option (with the nearest known one), no
+     * model (unless --help), a second model, an empty --animation.
      */
     static ViewerOptions parse(int argc, const char* const* argv);
 
-    /// The usage text printed by --help.
-    static const char* usage();
+    /// The viewer's own options, beside the engine's.
+    static std::vector<Engine::OptionSpec> options();
+    /// The usage text printed by --help: the viewer's options, then the engine's.
+    static std::string usage();
 };
 
 } // namespace Viewer

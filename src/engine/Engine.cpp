@@ -2,6 +2,7 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "engine/Flags.h"
+#include "engine/OptionTable.h"
 #include "engine/WindowSize.h"
 #include "core/platform/Console.h"
 #include "ecs/Scene.h"
@@ -9,9 +10,13 @@
 #include "render/Renderer.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -71,6 +76,16 @@ bool paused() { return epriv::Core::engine && epriv::Core::engine->paused; }
 
 int main(int argc, const char* const* argv, const GameHooks& hooks) {
     try {
+        std::vector<OptionSpec> known = epriv::engineOptions();
+        known.insert(known.end(), hooks.options.begin(), hooks.options.end());
+        for (int i = 1; i < argc; ++i) {
+            if (std::string_view(argv[i]) != "--help") continue;
+            const std::string program = std::filesystem::path(argc > 0 && argv[0] ? argv[0] : "").filename().string();
+            std::cout << "usage: " << (program.empty() ? "quorvo-space" : program) << " [console] [options]\n"
+                      << epriv::optionsHelp(known);
+            return 0;
+        }
+        epriv::checkOptions(argc, argv, known);
         const epriv::RunOptions options = epriv::RunOptions::parse(argc, argv);
         const epriv::WindowSize windowSize = epriv::WindowSize::parse(argc, argv);
         std::srand(options.seed ? *options.seed : static_cast<unsigned>(std::time(nullptr)));

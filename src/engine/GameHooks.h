@@ -1,7 +1,10 @@
 #pragma once
 // The places where a game plugs into the engine. Any hook may be left empty.
 
+#include "engine/OptionTable.h"
+
 #include <functional>
+#include <vector>
 
 namespace Engine {
 
@@ -17,6 +20,9 @@ struct GameHooks {
     /// First step of shutdown, before the workers stop and while the renderer, resources and
     /// scenes still exist: delete what the game made outside them (its overlay).
     std::function<void()> shutdown;
+    /// The program's own command-line options, beside the engine's: any other "--option" ends
+    /// start-up with a usage error, and --help lists both.
+    std::vector<OptionSpec> options;
 };
 
 } // namespace Engine

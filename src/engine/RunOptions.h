@@ -29,7 +29,7 @@ struct RunOptions {
     bool glCensus = false;                      ///< --gl-census[=F,...]: live GL objects at exit
     std::vector<std::uint64_t> glCensusFrames;  ///< ... and after each of the frames F
 
-    /// Reads the options from the arguments; unknown arguments are ignored.
+    /// Reads the options from the arguments; others are left alone (OptionTable checks them).
     /// Throws UsageError naming the argument when a value is invalid.
     static RunOptions parse(int argc, const char* const* argv);
 };

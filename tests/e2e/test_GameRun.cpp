@@ -73,6 +73,7 @@ TEST(GameRun, UnusableArgumentsEndStartUpWithCodeTwoAndOneLine) {
         {"--input-script=/nonexistent/keys.txt", "/nonexistent/keys.txt: cannot open the input script"},
         {"--frames=0", "--frames=0"},
         {"--fixed-dt=fast", "--fixed-dt=fast"},
+        {"--frame=60", "unknown option '--frame=60' (did you mean --frames=N?)"},
     };
     for (const auto& c : cases) {
         const GameProcess run = runGame(c.arguments);
@@ -81,6 +82,14 @@ TEST(GameRun, UnusableArgumentsEndStartUpWithCodeTwoAndOneLine) {
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
     }
     std::remove(script.c_str());
+}
+
+TEST(GameRun, HelpListsTheOptionsAndOpensNoWindow) {
+    const GameProcess run = runGame("--help", "env DISPLAY=");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "usage: quorvo-space [console] [options]\n")) << run.output;
+    for (const char* option : {"--frames=N", "--fixed-dt=S", "--window-size=WxH", "--input-script=PATH", "--profile"})
+        EXPECT_TRUE(contains(run.output, option)) << option << "\n" << run.output;
 }
 
 TEST(GameRun, NoDisplayIsOneLineAndExitCodeOne) {

@@ -1,5 +1,5 @@
-// The viewer's command line: the model, --animation and --help are the viewer's; everything
-// else starting with "--" (and "console") is left to the engine; unusable lines are named.
+// The viewer's command line: the model, --animation and --help are the viewer's; the engine's
+// options (and "console") are left to the engine; unknown options and unusable lines are named.
 
 #include "ViewerOptions.h"
 
@@ -25,7 +25,7 @@ TEST(ViewerOptions, TakesTheModelAndTheAnimationAndLeavesTheEngineFlags) {
         {{"--frames=3", "models/duck.dae", "--screenshot=a.png"}, "models/duck.dae", ""},
         {{"--animation=Walk", "man.fbx"}, "man.fbx", "Walk"},
         {{"man.fbx", "--animation=Armature|Action", "--fixed-dt=0.05"}, "man.fbx", "Armature|Action"},
-        {{"CONSOLE", "ship.objcc", "--timing-summary", "--unknown-flag"}, "ship.objcc", ""},
+        {{"CONSOLE", "ship.objcc", "--timing-summary", "--gl-census"}, "ship.objcc", ""},
         {{"--animation=a", "x.x", "--animation=b"}, "x.x", "b"},
     };
     for (const auto& c : cases) {
@@ -51,6 +51,8 @@ TEST(ViewerOptions, UnusableCommandLinesNameTheProblem) {
         {{"--frames=3", "console"}, "no model given"},
         {{"a.obj", "b.obj"}, "one model at a time: 'a.obj' and 'b.obj'"},
         {{"a.obj", "--animation="}, "'--animation=' needs the name of an animation"},
+        {{"a.obj", "--animations=Walk"}, "unknown option '--animations=Walk' (did you mean --animation=NAME?)"},
+        {{"a.obj", "--frame=3"}, "unknown option '--frame=3' (did you mean --frames=N?)"},
     };
     for (const auto& c : cases) {
         try {
