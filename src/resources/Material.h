@@ -44,8 +44,8 @@ inline constexpr std::uint32_t MATERIAL_COMPONENT_COUNT = 10;
 
 /// The sampler uniform of a slot ("DiffuseTexture", ...).
 [[nodiscard]] const char* materialSamplerName(MaterialComponentType slot);
-/// The texture units a slot binds, in order: one unit, or two for reflection (7, 8) and
-/// refraction (9, 10).
+/// The texture units a slot binds, in order: its sampler's unit, and for reflection (7, 8) and
+/// refraction (9, 10) the unit of the 2D map that weights them.
 struct MaterialTextureUnits {
     std::array<std::uint32_t, 2> units{};
     std::size_t count = 0;
@@ -64,9 +64,9 @@ public:
     MaterialComponent& operator=(const MaterialComponent&) = delete;
 
     /**
-     * @brief Binds the texture to each unit of the slot (through the render manager's cache) and
-     * sets the slot's sampler uniform, when the current program has it, to the unit. Two-unit
-     * slots bind both units and leave the sampler naming the second.
+     * @brief Binds the texture to the slot's unit (through the render manager's cache) and sets
+     * the slot's sampler uniform, when the current program has it, to that unit. Reflection and
+     * refraction also bind the renderer's white texture as their map on the second unit.
      * @param data the material's data vector; left unchanged.
      */
     virtual void bind(glm::vec4& data);

@@ -1,0 +1,60 @@
+// Materials in whole frames on llvmpipe: what a material's texture slots do to the picture,
+// read back from the finished image and the geometry buffer.
+
+#include "FrameFixture.h"
+
+#include "resources/Material.h"
+#include "resources/Texture.h"
+
+#include <GL/glew.h>
+#include <SFML/Graphics/Image.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Engine::epriv::BuiltinMesh;
+
+constexpr float COLOR_TOLERANCE = 2.0f / 255.0f; // one rounding step either way, and one of dither
+
+class FrameMaterials : public Engine::test::FrameTest {
+protected:
+    /// A texture of one colour, registered with the resource manager.
+    Engine::Texture* registeredTexture(const std::string& name, const sf::Color& color) {
+        sf::Image image;
+        image.create(4, 4, color);
+        auto* texture = new Engine::Texture(image, name, GL_TEXTURE_2D, false, GL_RGBA8);
+        resources->addTexture(texture);
+        return texture;
+    }
+};
+
+TEST_F(FrameMaterials, MirrorMaterialLeavesThePlainModelBesideItDrawn) {
+    // A plain red cube on the left, a cube with reflection and refraction maps on the right. The
+    // mirror's cube samplers must not land on the units of the 2D maps: GL would then refuse
+    // every draw of the geometry program, from the mirror's first bind on.
+    scene->setBackgroundColor(0.0f, 0.0f, 0.0f);
+    renderer().lightingEnabled = false;
+    addModel(renderer().builtinMesh(BuiltinMesh::Cube), {-2.0f, 0.0f, 0.0f}, flatMaterial("PlainRed", sf::Color::Red));
+    const Engine::Handle mirror = flatMaterial("Mirror", sf::Color::Green);
+    auto* material = resources->get<Engine::Material>(mirror);
+    ASSERT_NE(material, nullptr);
+    material->addMaterialComponent(registeredTexture("MirrorReflection", sf::Color::White),
+                                   Engine::MaterialComponentType::Reflection);
+    material->addMaterialComponent(registeredTexture("MirrorRefraction", sf::Color::White),
+                                   Engine::MaterialComponentType::Refraction);
+    addModel(renderer().builtinMesh(BuiltinMesh::Cube), {2.0f, 0.0f, 0.0f}, mirror);
+    placeCamera({0.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 0.0f});
+
+    for (int frame = 1; frame <= 2; ++frame) {
+        SCOPED_TRACE(frame);
+        renderFrame();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const glm::uvec2 left = project({-2.0f, 0.0f, 1.0f});
+        const glm::vec4 red = pixel(target->pixels(), left.x, left.y);
+        EXPECT_NEAR(red.r, 1.0f, COLOR_TOLERANCE);
+        EXPECT_NEAR(red.g, 0.0f, COLOR_TOLERANCE);
+    }
+    renderer().lightingEnabled = true;
+}
+
+} // namespace
