@@ -96,6 +96,7 @@ struct Texture::impl {
     void readMissingData();
     void readDDS(TextureImage& first);
     void decodeImage(TextureImage& image);
+    [[nodiscard]] bool hasData() const;
     void upload();
     void uploadLevel(GLenum levelTarget, const MipmapLevel& level) const;
 };
@@ -169,10 +170,19 @@ void Texture::impl::uploadLevel(GLenum levelTarget, const MipmapLevel& level) co
     }
 }
 
+bool Texture::impl::hasData() const {
+    if (type == TextureType::RenderTarget) return true; // its levels are sized, not filled
+    if (images.empty() || images.front().levels.empty()) return false;
+    return !images.front().levels.front().pixels.empty();
+}
+
 void Texture::impl::upload() {
     for (GLuint& name : textures) deleteTexture(name);
+    textures.clear();
+    // A picture without data (a missing or unreadable file) gets no GL name, so that whoever
+    // samples textures sees it is absent instead of reading an empty texture.
+    if (!hasData()) return;
     textures.assign(1, genAndBindTexture(target));
-    if (images.empty()) return;
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     switch (type) {

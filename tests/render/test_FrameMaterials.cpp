@@ -10,6 +10,10 @@
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <string>
+
 namespace {
 
 using Engine::epriv::BuiltinMesh;
@@ -55,6 +59,48 @@ TEST_F(FrameMaterials, MirrorMaterialLeavesThePlainModelBesideItDrawn) {
         EXPECT_NEAR(red.g, 0.0f, COLOR_TOLERANCE);
     }
     renderer().lightingEnabled = true;
+}
+
+TEST_F(FrameMaterials, MissingOrUnreadableNormalMapLeavesTheNormalsAlone) {
+    // A wall facing the camera, with a normal map that cannot be used: its material has no such
+    // picture, so the normal target holds the face's own normal, +z, octahedrally (0, 0), as it
+    // does for the wall without a normal map beside it.
+    const std::string unreadable = tempDir() + "/unreadable_normal.png";
+    {
+        std::ofstream out(unreadable, std::ios::binary);
+        out << "not a picture";
+    }
+    sf::Image white;
+    white.create(4, 4, sf::Color::White);
+    const std::string diffuse = tempDir() + "/normal_wall_diffuse.png";
+    ASSERT_TRUE(white.saveToFile(diffuse));
+    struct Case {
+        const char* name;
+        std::string normalFile;
+    };
+    const std::array<Case, 2> cases = {{{"MissingNormalWall", tempDir() + "/does_not_exist_normal.png"},
+                                        {"UnreadableNormalWall", unreadable}}};
+    placeCamera({0.0f, 0.0f, 15.0f}, {0.0f, 0.0f, 0.0f});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        objects.clear();
+        Engine::test::CaptureStdout quiet;
+        const Engine::Handle material = resources->addMaterial(c.name, diffuse, c.normalFile);
+        // The wall on the left has the unusable map, the one on the right none.
+        EntityWrapper& broken = addModel(renderer().builtinMesh(BuiltinMesh::Cube), {-5.0f, 0.0f, -10.0f}, material);
+        broken.getComponent<ComponentBody>()->setScale(4.5f, 10.0f, 10.0f);
+        EntityWrapper& plain = addModel(renderer().builtinMesh(BuiltinMesh::Cube), {5.0f, 0.0f, -10.0f},
+                                        flatMaterial(std::string(c.name) + "Plain"));
+        plain.getComponent<ComponentBody>()->setScale(4.5f, 10.0f, 10.0f);
+        renderFrame();
+        for (const float x : {-5.0f, 5.0f}) {
+            SCOPED_TRACE(x);
+            const glm::uvec2 p = project({x, 0.0f, 0.0f});
+            const Engine::test::Texel normal = readTarget(Engine::epriv::GBufferType::Normal, p.x, p.y);
+            EXPECT_NEAR(normal.r, 0.0f, 0.01f);
+            EXPECT_NEAR(normal.g, 0.0f, 0.01f);
+        }
+    }
 }
 
 } // namespace

@@ -256,7 +256,7 @@ TEST_F(TextureTest, LevelExamplesOfHandMadeFiles) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(TextureTest, UnusableFilesGiveAnEmptyTextureAndOneLine) {
+TEST_F(TextureTest, UnusableFilesGiveATextureWithoutGLNameAndOneLine) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -282,8 +282,8 @@ TEST_F(TextureTest, UnusableFilesGiveAnEmptyTextureAndOneLine) {
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << "the problem and the load line: " << text;
         EXPECT_TRUE(texture.images().front().levels.empty());
         EXPECT_FALSE(texture.mipmapped());
-        EXPECT_NE(texture.address(), 0u) << "an empty texture still exists";
-        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+        EXPECT_TRUE(texture.isLoaded());
+        EXPECT_EQ(texture.address(), 0u) << "a texture without data has no GL name";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 

@@ -200,7 +200,7 @@ TEST_F(MaterialTest, CompressedNormalMapGivesHalfFlag) {
     }
 }
 
-TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureAndAFlagOnlyWithAGLTexture) {
+TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureWithoutGLNameAndNoFlag) {
     const std::string missing = (directory / "does_not_exist.png").string();
     Engine::test::CaptureStdout out;
     Material material("Missing", missing);
@@ -208,16 +208,9 @@ TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureAndAFlagOnlyWithAGLTex
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(resources->getTexture(missing), texture);
 
-    // The upload of a file that could not be read still creates an (empty) GL texture: flag on.
+    // A file that could not be read gives no GL texture, and the slot is skipped: flag off.
     ASSERT_TRUE(texture->isLoaded());
-    ASSERT_NE(texture->address(), 0u);
-    material.bind();
-    EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(1, 0, 0, 0));
-    material.unbind();
-
-    // Without its GL texture the slot is skipped: flag off.
-    texture->unload();
-    ASSERT_EQ(texture->address(), 0u);
+    EXPECT_EQ(texture->address(), 0u);
     material.bind();
     EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(0, 0, 0, 0));
     material.unbind();
