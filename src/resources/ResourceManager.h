@@ -67,7 +67,8 @@ public:
 
     // Scenes -------------------------------------------------------------------------------
     /// Called by the Scene constructor: appends the scene, whose id is its position plus one.
-    /// The list owns the scene from then on.
+    /// The list owns the scene from then on. Entities name at most 127 scenes: a further one is
+    /// refused with std::length_error, whose message names it, and the list stays unchanged.
     std::uint32_t addScene(Scene* scene);
     [[nodiscard]] Scene* getCurrentScene() const { return currentScene; }
     /// The first scene, in construction order, named `name`; null when there is none.
