@@ -122,8 +122,7 @@ void Renderer::drawLightVolume(PointLight& light, Camera& camera, const glm::vec
     const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
     if (lens == nullptr) return;
     const glm::vec3 position = light.position();
-    for (const glm::vec4& plane : lens->planes)
-        if (glm::dot(glm::vec3(plane), position) + plane.w > 2.0f * r) return;
+    if (lens->sphereIntersectTest(position, r) == 0) return;
     const float distance = glm::distance(cameraPosition, position);
     if (distance > r * LIGHT_DRAW_DISTANCE_RADII) return;
 
