@@ -116,7 +116,8 @@ ShaderP* Renderer::lightProgram() {
 }
 
 void Renderer::drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume) {
-    if (!light.active) return;
+    // A light that reaches nothing (radius 0) draws nothing, whatever its kind.
+    if (!light.active || !(light.cullingRadius > 0.0f)) return;
     const float r = volumeRadius(light);
     if (r <= 0.0f) return;
     const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
