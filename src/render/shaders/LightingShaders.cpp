@@ -117,9 +117,9 @@ vec3 CalcLightInternal(vec3 LightDir, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv)
     float SpecularStrength = misc.g;
     vec3 MaterialAlbedoTexture = texture2D(gDiffuseMap, uv).rgb;
     vec4 normalSample = texture2D(gNormalMap, uv);
-    float MaterialValue = normalSample.b;
-    int index = clamp(int(floor(MaterialValue)), 0, MATERIAL_COUNT_LIMIT - 1);
-    float ao = (fract(MaterialValue) + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    vec2 idAndAO = UnpackMaterialValue(normalSample.b);
+    int index = clamp(int(idAndAO.x), 0, MATERIAL_COUNT_LIMIT - 1);
+    float ao = (idAndAO.y + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
     vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
     float metalness = metalnessSmoothness.x;
     float smoothness = metalnessSmoothness.y;
@@ -315,9 +315,9 @@ void main(){
     vec4 normalSample = texture2D(gNormalMap, uv);
     vec3 PxlNormal = DecodeOctahedron(normalSample.rg);
     vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
-    float MaterialValue = normalSample.b;
-    int index = clamp(int(floor(MaterialValue)), 0, MATERIAL_COUNT_LIMIT - 1);
-    float ao = (fract(MaterialValue) + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    vec2 idAndAO = UnpackMaterialValue(normalSample.b);
+    int index = clamp(int(idAndAO.x), 0, MATERIAL_COUNT_LIMIT - 1);
+    float ao = (idAndAO.y + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
     vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
     float metalness = metalnessSmoothness.x;
     float smoothness = metalnessSmoothness.y;
