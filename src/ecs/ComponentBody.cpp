@@ -336,6 +336,8 @@ float ComponentBody::getMass() const {
 void ComponentBody::setMass(float mass) {
     PhysicsBodyData* p = physical();
     if (!p) return;
+    // A static triangle mesh is a static body: mass 0, which Bullet never moves.
+    if (p->collision && p->collision->getType() == CollisionType::TriangleShapeStatic) mass = 0.0f;
     p->mass = mass;
     if (p->collision) p->collision->setMass(mass);
     if (p->rigidBody && p->collision) {
@@ -347,6 +349,7 @@ void ComponentBody::setMass(float mass) {
 void ComponentBody::setCollision(CollisionType kind, float mass) {
     PhysicsBodyData* p = physical();
     if (!p) return;
+    if (kind == CollisionType::TriangleShapeStatic) mass = 0.0f; // static: never moved by what hits it
     const auto meshes = modelMeshes(owner());
     Engine::epriv::ShapePtr shape;
     if (!meshes) {

@@ -253,6 +253,24 @@ TEST(PhysicalBody, StaticTriangleBodyIsRebuiltWhereItStood) {
     inWorld.removeFromWorld();
 }
 
+TEST(PhysicalBody, StaticTriangleBodyHasNoMassAndIsNotPushed) {
+    epriv::PhysicsManager physics;
+    physics.setup();
+    ComponentBody level(Entity(), CollisionType::TriangleShapeStatic);
+    level.setMass(5.0f); // ignored: static stays static
+    level.addToWorld();
+    btRigidBody* body = level.getRigidBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(level.getMass(), 0.0f);
+    EXPECT_TRUE(body->isStaticObject());
+    EXPECT_EQ(body->getInvMass(), 0.0f);
+    // Neither gravity nor a blow moves it.
+    body->applyCentralImpulse(btVector3(0, -10, 0));
+    for (int i = 0; i < 30; ++i) physics.step(1.0 / 60.0);
+    EXPECT_EQ(level.position(), glm::vec3(0.0f));
+    level.removeFromWorld();
+}
+
 TEST(PhysicalBody, SetCollisionReplacesAndFreesTheOldRecord) {
     epriv::PhysicsManager physics;
     physics.setup();
