@@ -74,6 +74,22 @@ GLint wrapOf(TextureWrap wrap) {
     return GL_REPEAT;
 }
 
+bool isSRGBFormat(GLint internalFormat) {
+    switch (static_cast<GLenum>(internalFormat)) {
+    case GL_SRGB:
+    case GL_SRGB8:
+    case GL_SRGB_ALPHA:
+    case GL_SRGB8_ALPHA8:
+    case GL_COMPRESSED_SRGB:
+    case GL_COMPRESSED_SRGB_ALPHA:
+    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT: return true;
+    default: return false;
+    }
+}
+
 bool isDDSFile(const std::string& file) { return std::filesystem::path(file).extension() == ".dds"; }
 
 } // namespace
@@ -125,7 +141,9 @@ void Texture::impl::readDDS(TextureImage& first) {
         type = TextureType::CubeMap;
         isToBeMipmapped = false;
     }
-    first.internalFormat = dds.internalFormat;
+    // The blocks are the same in either colour space: the texture's requested format says
+    // whether they hold colours (sRGB) or data such as normals and masks (linear).
+    first.internalFormat = epriv::dds::inColourSpace(dds.internalFormat, isSRGBFormat(first.internalFormat));
     first.pixelFormat = GL_RGBA;
     first.pixelType = GL_UNSIGNED_BYTE;
     const TextureImage formats{first.internalFormat, first.pixelFormat, first.pixelType, {}, {}};
