@@ -94,6 +94,11 @@ void EngineWindow::setFullscreen(bool isFullscreen) {
 }
 
 void EngineWindow::reapplyOptions() {
+    // A re-created window starts with SFML's defaults: every setting made on the old one is
+    // given again.
+    if (!visible) window->setVisible(false);
+    window->setKeyRepeatEnabled(keyRepeat);
+    if (!iconPixels.empty()) window->setIcon(iconSize.x, iconSize.y, iconPixels.data());
     window->setMouseCursorVisible(mouseCursorVisible);
     if (framerateLimit != 0) window->setFramerateLimit(framerateLimit);
     window->setActive(contextActive);
@@ -117,7 +122,9 @@ void EngineWindow::setIcon(const std::string& path) {
     const auto width = static_cast<unsigned>(texture->width());
     const auto height = static_cast<unsigned>(texture->height());
     if (pixels.empty() || pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
-    window->setIcon(width, height, pixels.data());
+    iconPixels.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(width) * height * 4);
+    iconSize = {width, height};
+    window->setIcon(width, height, iconPixels.data());
 }
 
 void EngineWindow::setMouseCursorGrabbed(bool grabbed) {
@@ -132,7 +139,10 @@ void EngineWindow::setMouseCursorVisible(bool isVisible) {
     mouseCursorVisible = isVisible;
 }
 
-void EngineWindow::setKeyRepeatEnabled(bool enabled) { window->setKeyRepeatEnabled(enabled); }
+void EngineWindow::setKeyRepeatEnabled(bool enabled) {
+    keyRepeat = enabled;
+    window->setKeyRepeatEnabled(enabled);
+}
 
 void EngineWindow::setFramerateLimit(unsigned limit) {
     framerateLimit = limit;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -76,7 +77,11 @@ private:
     bool contextActive = true;
     bool vsync = false;
     bool mouseGrabbed = false;
+    bool keyRepeat = true; // SFML's default for a new window
     bool visible = true;
+    // The icon last set, given again to every re-created window.
+    std::vector<std::uint8_t> iconPixels;
+    sf::Vector2u iconSize{0, 0};
     int requestedMajor = 4;
     int requestedMinor = 5;
     unsigned requestedGLSL = 330;

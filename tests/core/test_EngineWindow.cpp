@@ -3,8 +3,10 @@
 #include "core/EngineWindow.h"
 #include "ecs/Scene.h"
 #include "support/CaptureStdout.h"
+#include "X11WindowProbe.h"
 
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/System/Sleep.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,6 +82,45 @@ TEST(EngineWindow, FullscreenSwitchAnnouncesItselfAndRestoresTheWindowedSize) {
     EXPECT_FALSE(window.isMouseCursorVisible());
     EXPECT_TRUE(window.isMouseCursorGrabbed());
     recorder.unregisterEvent(EventType::WindowFullscreenChanged);
+}
+
+TEST(EngineWindow, FullscreenSwitchKeepsKeyRepeatOffAndTheIcon) {
+    test::CaptureStdout capture;
+    epriv::EventManager events;
+    epriv::RenderManager renderManager(1024, 768);
+    EngineWindow window("Quorvo Space");
+    ASSERT_TRUE(window.hasFocus()) << "the virtual display gives a new window the focus";
+    const std::string iconFile = ::testing::TempDir() + "quorvo_window_icon.png";
+    sf::Image icon;
+    icon.create(16, 8, sf::Color::Red);
+    ASSERT_TRUE(icon.saveToFile(iconFile));
+    window.setIcon(iconFile);
+    window.setKeyRepeatEnabled(false);
+
+    window.setFullscreen(true);
+    window.setFullscreen(false);
+    ASSERT_FALSE(window.isFullscreen());
+
+    sf::Window& handle = window.getSFMLHandle();
+    const test::IconSize size = test::windowIcon(handle.getSystemHandle());
+    EXPECT_EQ(size.width, 16u);
+    EXPECT_EQ(size.height, 8u);
+
+    // A held Space: one press, however long it is held.
+    sf::Event event;
+    while (handle.pollEvent(event)) {}
+    test::sendRepeatedSpace(handle.getSystemHandle());
+    int presses = 0, releases = 0;
+    for (int attempt = 0; attempt < 50 && releases == 0; ++attempt) {
+        sf::sleep(sf::milliseconds(20));
+        while (handle.pollEvent(event)) {
+            if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Space) ++presses;
+            if (event.type == sf::Event::KeyReleased && event.key.code == sf::Keyboard::Space) ++releases;
+        }
+    }
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(presses, 1) << "the key repeats after the new window";
+    std::remove(iconFile.c_str());
 }
 
 TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
