@@ -8,6 +8,7 @@
 #include "physics/MeshCollisionFactory.h"
 #include "physics/PhysicsManager.h"
 #include "resources/MeshInstance.h"
+#include "resources/ResourceManager.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -417,10 +418,12 @@ void ComponentBody_UpdateFunction::operator()(void* pool, const double&, Scene&)
     }
 }
 
-void ComponentBody_EntityAddedToSceneFunction::operator()(void* pool, Entity& entity, Scene&) const {
+void ComponentBody_EntityAddedToSceneFunction::operator()(void* pool, Entity& entity, Scene& scene) const {
     ComponentBody* body = poolCast<ComponentBody>(pool).getComponent(entity);
-    if (body && body->hasPhysics() && body->getCollision())
-        body->setCollision(body->getCollision()->getType(), body->getMass());
+    if (!body || !body->hasPhysics()) return;
+    if (body->getCollision()) body->setCollision(body->getCollision()->getType(), body->getMass());
+    // Entering a scene adds the bodies it has then; one added to the current scene joins now.
+    if (Core::resourceManager && Core::resourceManager->getCurrentScene() == &scene) body->addToWorld();
 }
 
 void ComponentBody_SceneEnteredFunction::operator()(void* pool, Scene&) const {

@@ -10,6 +10,7 @@
 #include "physics/PhysicsWorld.h"
 #include "resources/Mesh.h"
 #include "resources/MeshImportedData.h"
+#include "support/CaptureStdout.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/quaternion.hpp>
@@ -316,6 +317,25 @@ TEST_F(BodyTest, LeavingRemovesEveryRigidBodyAndEnteringAddsEachOnce) {
     EXPECT_EQ(worldCount(), 0);
     scene.onSceneEntered();
     EXPECT_EQ(worldCount(), 5);
+}
+
+TEST_F(BodyTest, BodyAddedToTheCurrentSceneJoinsTheWorld) {
+    Scene& current = makeScene("current");
+    Scene& other = makeScene("other");
+    {
+        test::CaptureStdout quiet;
+        resources.setCurrentScene(&current);
+    }
+    ASSERT_EQ(worldCount(), 0);
+    EntityWrapper inCurrent(current);
+    inCurrent.addComponent<ComponentBody>(CollisionType::Sphere);
+    EntityWrapper inOther(other);
+    inOther.addComponent<ComponentBody>(CollisionType::Sphere);
+    current.updateFrame(0.0);
+    other.updateFrame(0.0);
+    EXPECT_EQ(worldCount(), 1);
+    EXPECT_TRUE(physics.contains(inCurrent.getComponent<ComponentBody>()->getRigidBody()));
+    EXPECT_FALSE(physics.contains(inOther.getComponent<ComponentBody>()->getRigidBody()));
 }
 
 TEST_F(BodyTest, PoolGrowthKeepsUserPointersOnTheLiveComponents) {
