@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 namespace Engine {
 
@@ -25,7 +27,8 @@ void init(const GameHooks& hooks, const epriv::RunOptions& options, const epriv:
     engineStorage = std::make_unique<epriv::EngineCore>(hooks, options, size.width, size.height);
     epriv::EngineCore& core = *engineStorage;
 
-    EngineWindow& window = core.resourceManager.createWindow("Quorvo Space", true, size.width, size.height);
+    const std::string title = core.hooks.windowTitle.empty() ? std::string("Quorvo") : core.hooks.windowTitle;
+    EngineWindow& window = core.resourceManager.createWindow(title, true, size.width, size.height);
     core.renderManager.renderer().init();
     core.physicsManager->setup();
     // The centre of the window: (512, 384) at the usual size.
@@ -60,7 +63,19 @@ void pause(bool isPaused) {
 
 bool paused() { return epriv::Core::engine && epriv::Core::engine->paused; }
 
-int main(int argc, const char* const* argv, const GameHooks& hooks) {
+namespace {
+// The program's own name, for its messages and its default window title.
+std::string programName(int argc, const char* const* argv) {
+    if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "quorvo";
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
+    return name.empty() ? std::string("quorvo") : name;
+}
+} // namespace
+
+int main(int argc, const char* const* argv, const GameHooks& gameHooks) {
+    const std::string program = programName(argc, argv);
+    GameHooks hooks = gameHooks;
+    if (hooks.windowTitle.empty()) hooks.windowTitle = program;
     try {
         const epriv::RunOptions options = epriv::RunOptions::parse(argc, argv);
         const epriv::WindowSize windowSize = epriv::WindowSize::parse(argc, argv);
@@ -75,11 +90,11 @@ int main(int argc, const char* const* argv, const GameHooks& hooks) {
         return 0;
     } catch (const epriv::UsageError& e) {
         engineStorage.reset();
-        std::cerr << "quorvo-space: " << e.what() << std::endl;
+        std::cerr << program << ": " << e.what() << std::endl;
         return 2;
     } catch (const std::exception& e) {
         engineStorage.reset();
-        std::cerr << "quorvo-space: fatal error: " << e.what() << std::endl;
+        std::cerr << program << ": fatal error: " << e.what() << std::endl;
         return 1;
     }
 }

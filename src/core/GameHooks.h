@@ -2,6 +2,7 @@
 // The places where a game plugs into the engine. Any hook may be left empty.
 
 #include <functional>
+#include <string>
 
 namespace Engine {
 
@@ -17,6 +18,8 @@ struct GameHooks {
     /// First step of shutdown, before the workers stop and while the renderer, resources and
     /// scenes still exist: delete what the game made outside them (its overlay).
     std::function<void()> shutdown;
+    /// The window's title; empty: the program's name (from Engine::main's first argument).
+    std::string windowTitle;
 };
 
 } // namespace Engine

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,32 @@ TEST(EngineWindow, FullscreenSwitchKeepsKeyRepeatOffAndTheIcon) {
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(presses, 1) << "the key repeats after the new window";
     std::remove(iconFile.c_str());
+}
+
+TEST(EngineMain, MessagesAndTheWindowTitleCarryTheProgramsName) {
+    std::ostringstream errors;
+    std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
+    const char* const badRun[] = {"/opt/games/my-game", "--frames=many"};
+    const int badCode = Engine::main(2, badRun, GameHooks{});
+    std::cerr.rdbuf(previous);
+    EXPECT_EQ(badCode, 2);
+    EXPECT_EQ(errors.str().rfind("my-game: ", 0), 0u) << errors.str();
+
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {{"", "my-game"}, {"My Game", "My Game"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::string title;
+        GameHooks hooks;
+        hooks.windowTitle = c.given;
+        hooks.initLogic = [&title] { title = epriv::Core::resourceManager->getWindow()->getTitle(); };
+        const char* const run[] = {"/opt/games/my-game", "--frames=1"};
+        test::CaptureStdout quiet;
+        EXPECT_EQ(Engine::main(2, run, hooks), 0);
+        EXPECT_EQ(title, c.shown);
+    }
 }
 
 TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
