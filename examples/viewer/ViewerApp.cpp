@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 
 namespace Viewer {
 
@@ -76,7 +75,7 @@ void ViewerApp::initResources() {
 }
 
 void ViewerApp::fail(int code, const std::string& line) {
-    std::cerr << "quorvo-viewer: " << line << std::endl;
+    m_Failure = line;
     m_ExitCode = code;
     Engine::stop(); // before the first frame
 }
