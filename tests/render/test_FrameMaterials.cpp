@@ -103,4 +103,30 @@ TEST_F(FrameMaterials, MissingOrUnreadableNormalMapLeavesTheNormalsAlone) {
     }
 }
 
+TEST_F(FrameMaterials, ModelWithoutAMeshDrawsNothingAndSaysSoOnce) {
+    // A missing model file gives a null mesh handle; the game still builds its object on it.
+    scene->setBackgroundColor(0.0f, 0.0f, 0.0f);
+    renderer().lightingEnabled = false;
+    addModel(renderer().builtinMesh(BuiltinMesh::Cube), {-2.0f, 0.0f, 0.0f}, flatMaterial("BesideRed", sf::Color::Red));
+    const Engine::Handle material = flatMaterial("NoMeshGreen", sf::Color::Green);
+    Engine::test::CaptureStdout out;
+    auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(*scene));
+    object->addComponent<ComponentBody>()->setPosition(2.0f, 0.0f, 0.0f);
+    object->addComponent<ComponentModel>(Engine::Handle(), material);
+    placeCamera({0.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 0.0f});
+    renderFrame();
+    renderFrame();
+    renderer().lightingEnabled = true;
+    const std::string text = out.text();
+    const std::string line = "has no mesh; it draws nothing.";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "once: " << text;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto image = target->pixels();
+    const glm::uvec2 left = project({-2.0f, 0.0f, 1.0f});
+    const glm::uvec2 right = project({2.0f, 0.0f, 1.0f});
+    EXPECT_NEAR(pixel(image, left.x, left.y).r, 1.0f, COLOR_TOLERANCE);
+    EXPECT_NEAR(pixel(image, right.x, right.y).g, 0.0f, COLOR_TOLERANCE) << "nothing is drawn where it stands";
+}
+
 } // namespace
