@@ -35,6 +35,8 @@ EngineCore::~EngineCore() {
     // resources with the window and scenes, physics, events. The physics world outlives the
     // scenes' bodies and so the window, so its debug lines give their GL names back now.
     if (GLDebugDrawer* drawer = physicsManager ? physicsManager->debugDrawer() : nullptr) drawer->releaseBuffer();
+    // The scenes go while the renderer exists, which gives back their GL objects.
+    resourceManager.deleteScenes();
     if (Core::engine == this) Core::engine = nullptr;
 }
 

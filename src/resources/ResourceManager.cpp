@@ -22,15 +22,19 @@ ResourceManager::ResourceManager() : handleManager(std::make_unique<epriv::Handl
 
 ResourceManager::~ResourceManager() {
     handleManager.reset();
-    currentScene = nullptr;
-    // Scenes are deleted in construction order; each leaves the list entry it owned empty.
-    for (auto& scene : sceneList) scene.reset();
-    sceneList.clear();
+    deleteScenes();
     if (reportGLObjectsAtExit && window)
         std::cout << "GL objects left at exit: " << epriv::GLObjectCensus::take().text() << std::endl;
     if (window) window->close();
     window.reset();
     if (epriv::Core::resourceManager == this) epriv::Core::resourceManager = nullptr;
+}
+
+void ResourceManager::deleteScenes() {
+    currentScene = nullptr;
+    // Scenes are deleted in construction order; each leaves the list entry it owned empty.
+    for (auto& scene : sceneList) scene.reset();
+    sceneList.clear();
 }
 
 Handle ResourceManager::addTexture(Texture* texture) { return addResource(texture, ResourceType::Texture); }

@@ -79,6 +79,10 @@ public:
     /// The scene change: announces it, logs it and moves the systems from the old scene to the
     /// new one. Null is ignored.
     void setCurrentScene(Scene* scene);
+    /// Deletes every scene in construction order; no scene is current afterwards. Shutdown
+    /// calls it while the renderer and the GL context still exist, so that the scenes give back
+    /// their GL objects (a skybox's textures).
+    void deleteScenes();
     /// Changes to the first scene named `name`; an unknown name keeps the current scene and
     /// prints one line saying so.
     void setCurrentScene(const std::string& name);

@@ -2,6 +2,7 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "ecs/Scene.h"
+#include "render/Skybox.h"
 #include "support/CaptureStdout.h"
 #include "X11WindowProbe.h"
 
@@ -9,6 +10,7 @@
 #include <SFML/System/Sleep.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -149,6 +151,28 @@ TEST(EngineMain, MessagesAndTheWindowTitleCarryTheProgramsName) {
         EXPECT_EQ(Engine::main(2, run, hooks), 0);
         EXPECT_EQ(title, c.shown);
     }
+}
+
+TEST(EngineLoop, ShutdownGivesBackTheSkyboxTextures) {
+    // Six small faces of a sky; the scene that owns it is deleted at shutdown.
+    std::array<std::string, 6> faces;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        faces[i] = ::testing::TempDir() + "quorvo_sky_face_" + std::to_string(i) + ".png";
+        sf::Image face;
+        face.create(8, 8, sf::Color(40, 60, static_cast<sf::Uint8>(80 + 20 * i)));
+        ASSERT_TRUE(face.saveToFile(faces[i]));
+    }
+    GameHooks hooks;
+    hooks.initLogic = [&faces] {
+        auto* scene = new Scene("Sky"); // the scene list owns it
+        scene->setSkybox(std::make_unique<Skybox>(faces));
+        epriv::Core::resourceManager->setCurrentScene(scene);
+    };
+    epriv::RunOptions options = frames(1);
+    options.glCensus = true;
+    const std::string out = runEngine(hooks, options);
+    EXPECT_NE(out.find("GL objects left at exit: total=0"), std::string::npos) << out;
+    for (const std::string& face : faces) std::remove(face.c_str());
 }
 
 TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {
