@@ -276,6 +276,7 @@ void ComponentBody::rotate(float pitch, float yaw, float roll) {
     if (!p || !p->rigidBody) return;
     const glm::quat current = normalizedOrIdentity(toGlm(p->rigidBody->getWorldTransform().getRotation()));
     p->rigidBody->getWorldTransform().setRotation(toBullet(turned(current, pitch, yaw, roll)));
+    p->rigidBody->activate(); // a sleeping body would never hand the turn to its motion state
     vectorsFromRigidBody();
 }
 

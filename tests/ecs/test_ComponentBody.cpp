@@ -227,6 +227,20 @@ TEST(PhysicalBody, RotateShowsAfterTheNextStep) {
     body.removeFromWorld();
 }
 
+TEST(PhysicalBody, RotateWakesASleepingBody) {
+    epriv::PhysicsManager physics;
+    physics.setup();
+    ComponentBody body(Entity(), CollisionType::Sphere);
+    body.addToWorld();
+    body.refresh();
+    body.getRigidBody()->setActivationState(ISLAND_SLEEPING);
+    body.rotate(0, 1.5707964f, 0);
+    physics.step(1.0 / 60.0);
+    body.refresh();
+    expectNear(body.forward(), {-1, 0, 0}, 1e-5f);
+    body.removeFromWorld();
+}
+
 TEST(PhysicalBody, StaticTriangleBodyIsRebuiltWhereItStood) {
     epriv::PhysicsManager physics;
     physics.setup();
