@@ -7,6 +7,8 @@
 // The ship comes from the baked data set (<build>/data/Models/dreadnaught.objcc). Without it a
 // sphere of 6144 triangles is generated and written in both formats to a temporary directory.
 #include "physics/MeshCollisionFactory.h"
+#include "resources/Mesh.h"
+#include "resources/MeshImportedData.h"
 #include "resources/MeshRequest.h"
 #include "resources/ObjccFile.h"
 #include "resources/ResourceManager.h"
@@ -207,6 +209,32 @@ void BM_ShipCollisionData(benchmark::State& state) {
     }
     state.SetLabel(files().source);
 }
+
+// Welding alone: a flat grid of quads given as separate triangle corners (two triangles a quad,
+// corners shared by up to six triangles), the way imports hand meshes over.
+void BM_WeldGrid(benchmark::State& state) {
+    const auto side = static_cast<int>(state.range(0));
+    epriv::MeshImportedData grid;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const glm::vec3 a(x, y, 0), b(x + 1, y, 0), c(x + 1, y + 1, 0), d(x, y + 1, 0);
+            for (const glm::vec3& p : {a, b, c, a, c, d}) {
+                grid.points.push_back(p);
+                grid.uvs.emplace_back(p.x / static_cast<float>(side), p.y / static_cast<float>(side));
+                grid.normals.emplace_back(0.0f, 0.0f, 1.0f);
+            }
+        }
+    }
+    for (auto _ : state) {
+        epriv::MeshImportedData copy = grid;
+        Mesh mesh;
+        epriv::finalizeVertexData(mesh, copy, Mesh::DEFAULT_THRESHOLD);
+        benchmark::DoNotOptimize(mesh.getVertexData());
+    }
+    state.SetLabel(std::to_string(2 * side * side) + " triangles");
+}
+// 3.2k, 12.8k and 28.8k triangles.
+BENCHMARK(BM_WeldGrid)->Arg(40)->Arg(80)->Arg(120)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LoadShip_Objcc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadShip_AssimpObj)->Unit(benchmark::kMillisecond);

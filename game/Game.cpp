@@ -151,6 +151,8 @@ void shutdown() {
     overlay = nullptr;
 }
 
-Engine::GameHooks hooks() { return Engine::GameHooks{initResources, initLogic, update, render, shutdown, {}}; }
+Engine::GameHooks hooks() {
+    return Engine::GameHooks{initResources, initLogic, update, render, shutdown, "Quorvo Space", {}};
+}
 
 } // namespace Game

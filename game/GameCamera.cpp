@@ -150,7 +150,8 @@ void GameCamera::updateOrbit(double wheel, double dt) {
     body->rotate(orbitPitch, orbitYaw, 0.0f);
 
     // Inertia: the turn rates fade instead of stopping with the mouse.
-    const float damping = static_cast<float>((1.0 - dt) * 0.997);
+    // Exponential in the frame time, so a long frame fades the turn without reversing it.
+    const float damping = static_cast<float>(std::exp(-std::max(dt, 0.0)) * 0.997);
     orbitPitch *= damping;
     orbitYaw *= damping;
 

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 
 namespace Viewer {
 
@@ -79,7 +78,7 @@ void ViewerApp::initResources() {
 }
 
 void ViewerApp::fail(int code, const std::string& line) {
-    std::cerr << "quorvo-viewer: " << line << std::endl;
+    m_Failure = line;
     m_ExitCode = code;
     Engine::stop(); // before the first frame
 }

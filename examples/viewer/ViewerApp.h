@@ -58,6 +58,9 @@ public:
 
     /// 0 unless start-up failed (see initLogic).
     [[nodiscard]] int exitCode() const { return m_ExitCode; }
+    /// Why the run ended early (empty when it did not): the program prints it last, after the
+    /// engine's teardown lines.
+    [[nodiscard]] const std::string& failure() const { return m_Failure; }
     /// Null before initLogic, and after a failed one.
     [[nodiscard]] ViewerScene* scene() const { return m_Scene; }
     [[nodiscard]] const std::vector<Engine::Mesh*>& meshes() const { return m_Meshes; }
@@ -76,6 +79,7 @@ private:
     std::vector<Engine::Mesh*> m_Meshes;
     Engine::Font* m_Font = nullptr;
     ViewerScene* m_Scene = nullptr;
+    std::string m_Failure;
     int m_ExitCode = 0;
 };
 

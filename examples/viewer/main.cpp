@@ -34,5 +34,7 @@ int main(int argc, char* argv[]) {
         Viewer::findAssetPrefix(Viewer::ViewerApp::FONT_FILE, Viewer::executablePath(argc > 0 ? argv[0] : nullptr));
     Viewer::ViewerApp viewer(options, prefix);
     const int engineCode = Engine::main(argc, argv, viewer.hooks());
+    // The reason the viewer stopped comes last, after every line of the engine's teardown.
+    if (!viewer.failure().empty()) std::cerr << "quorvo-viewer: " << viewer.failure() << std::endl;
     return engineCode != 0 ? engineCode : viewer.exitCode();
 }

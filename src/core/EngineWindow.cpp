@@ -93,13 +93,16 @@ void EngineWindow::setFullscreen(bool isFullscreen) {
 }
 
 void EngineWindow::reapplyOptions() {
+    // A re-created window starts with SFML's defaults: every setting made on the old one is
+    // given again.
+    if (!visible) window->setVisible(false);
+    window->setKeyRepeatEnabled(keyRepeat);
+    if (!iconPixels.empty()) window->setIcon(iconWidth, iconHeight, iconPixels.data());
     window->setMouseCursorVisible(mouseCursorVisible);
     if (framerateLimit != 0) window->setFramerateLimit(framerateLimit);
     window->setActive(contextActive);
     window->setVerticalSyncEnabled(vsync);
     window->setMouseCursorGrabbed(mouseGrabbed);
-    window->setKeyRepeatEnabled(keyRepeat);
-    if (!iconPixels.empty()) window->setIcon(iconWidth, iconHeight, iconPixels.data());
 }
 
 void EngineWindow::setIcon(unsigned width, unsigned height, std::vector<std::uint8_t> rgba) {

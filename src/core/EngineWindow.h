@@ -75,10 +75,11 @@ private:
     bool contextActive = true;
     bool vsync = false;
     bool mouseGrabbed = false;
+    bool keyRepeat = true; // SFML's default for a new window
     bool visible = true;
-    bool keyRepeat = true;
     unsigned iconWidth = 0;
     unsigned iconHeight = 0;
+    // The icon last set, given again to every re-created window.
     std::vector<std::uint8_t> iconPixels;
     WindowHooks hooks;
     int requestedMajor = 4;

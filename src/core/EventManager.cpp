@@ -79,8 +79,9 @@ void EventManager::onPostUpdate(double dt) {
     currentKey = -1;
     previousKey = -1;
     difference = glm::vec2(0.0f);
-    const double keep = 1.0 - dt;
-    wheelDelta *= keep * keep * keep;
+    // Exponential decay: in [0, 1] for any frame time, and two short frames fade the wheel as
+    // much as one frame of their sum. Close to (1 - dt)^3 for short frames.
+    wheelDelta *= std::exp(-3.0 * std::max(dt, 0.0));
 }
 
 Event EventManager::keyEvent(EventType type, std::int32_t code) {

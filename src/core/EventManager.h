@@ -52,7 +52,7 @@ public:
     void setMousePosition(float x, float y);
     /// Cursor centring at the end of the logic update: back to the centre if more than a pixel away.
     void centerCursor(unsigned width, unsigned height);
-    /// End-of-frame reset of the per-frame input state, with the wheel decaying by (1 - dt)^3.
+    /// End-of-frame reset of the per-frame input state, with the wheel decaying by exp(-3 dt).
     void onPostUpdate(double dt);
 
     /// Whether the window has the input focus; without a window the engine behaves as focused.

@@ -33,6 +33,13 @@ void ThreadManager::addJobWithPostCallback(std::function<void()> task, std::func
     boost::asio::post(queue, [packaged] { (*packaged)(); });
 }
 
+std::future<void> ThreadManager::addTask(std::function<void()> task) {
+    auto packaged = std::make_shared<std::packaged_task<void()>>(std::move(task));
+    std::future<void> done = packaged->get_future();
+    boost::asio::post(queue, [packaged] { (*packaged)(); });
+    return done;
+}
+
 void ThreadManager::processCompletedJobs() {
     for (auto it = pendingJobs.begin(); it != pendingJobs.end();) {
         if (it->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {

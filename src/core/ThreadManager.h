@@ -27,6 +27,9 @@ public:
     void addJob(std::function<void()> task);
     /// Queues `task`; `callback` runs on the main thread once the task has finished.
     void addJobWithPostCallback(std::function<void()> task, std::function<void()> callback);
+    /// Queues `task` outside the job list: only the returned future waits for it (and reports
+    /// its exception); waitForAll and processCompletedJobs do not see it. Main thread only.
+    [[nodiscard]] std::future<void> addTask(std::function<void()> task);
     /// Runs the callbacks of finished jobs in submission order and forgets those jobs.
     void processCompletedJobs();
     /// Blocks until every job submitted so far has finished, then runs their callbacks.

@@ -8,6 +8,7 @@
 #include "physics/MeshCollisionFactory.h"
 #include "physics/PhysicsManager.h"
 #include "ecs/MeshInstance.h"
+#include "ecs/SceneManager.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -275,6 +276,7 @@ void ComponentBody::rotate(float pitch, float yaw, float roll) {
     if (!p || !p->rigidBody) return;
     const glm::quat current = normalizedOrIdentity(toGlm(p->rigidBody->getWorldTransform().getRotation()));
     p->rigidBody->getWorldTransform().setRotation(toBullet(turned(current, pitch, yaw, roll)));
+    p->rigidBody->activate(); // a sleeping body would never hand the turn to its motion state
     vectorsFromRigidBody();
 }
 
@@ -336,6 +338,8 @@ float ComponentBody::getMass() const {
 void ComponentBody::setMass(float mass) {
     PhysicsBodyData* p = physical();
     if (!p) return;
+    // A static triangle mesh is a static body: mass 0, which Bullet never moves.
+    if (p->collision && p->collision->getType() == CollisionType::TriangleShapeStatic) mass = 0.0f;
     p->mass = mass;
     if (p->collision) p->collision->setMass(mass);
     if (p->rigidBody && p->collision) {
@@ -347,6 +351,7 @@ void ComponentBody::setMass(float mass) {
 void ComponentBody::setCollision(CollisionType kind, float mass) {
     PhysicsBodyData* p = physical();
     if (!p) return;
+    if (kind == CollisionType::TriangleShapeStatic) mass = 0.0f; // static: never moved by what hits it
     const auto meshes = modelMeshes(owner());
     Engine::epriv::ShapePtr shape;
     if (!meshes) {
@@ -414,10 +419,12 @@ void ComponentBody_UpdateFunction::operator()(void* pool, const double&, Scene&)
     }
 }
 
-void ComponentBody_EntityAddedToSceneFunction::operator()(void* pool, Entity& entity, Scene&) const {
+void ComponentBody_EntityAddedToSceneFunction::operator()(void* pool, Entity& entity, Scene& scene) const {
     ComponentBody* body = poolCast<ComponentBody>(pool).getComponent(entity);
-    if (body && body->hasPhysics() && body->getCollision())
-        body->setCollision(body->getCollision()->getType(), body->getMass());
+    if (!body || !body->hasPhysics()) return;
+    if (body->getCollision()) body->setCollision(body->getCollision()->getType(), body->getMass());
+    // Entering a scene adds the bodies it has then; one added to the current scene joins now.
+    if (Core::sceneManager && Core::sceneManager->getCurrentScene() == &scene) body->addToWorld();
 }
 
 void ComponentBody_SceneEnteredFunction::operator()(void* pool, Scene&) const {

@@ -87,12 +87,13 @@ public:
     /// scale of getScale().
     [[nodiscard]] glm::mat4 modelMatrix() const;
 
-    /// Stores the mass and gives the collision's inertia for it to the rigid body.
+    /// Stores the mass and gives the collision's inertia for it to the rigid body. A static
+    /// triangle mesh keeps mass 0 (a static body) whatever it is given.
     void setMass(float mass);
     [[nodiscard]] float getMass() const;
     /// Rebuilds the collision record for `kind` from the owner's model (Compound: every
     /// instance's mesh; other kinds: the first instance's mesh; no model: no mesh), hands it to
-    /// the rigid body and frees the record it replaces.
+    /// the rigid body and frees the record it replaces. TriangleShapeStatic takes mass 0.
     void setCollision(Engine::CollisionType kind, float mass);
     /// The collision record (null for a plain body).
     [[nodiscard]] Engine::Collision* getCollision() const;

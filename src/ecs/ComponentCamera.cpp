@@ -61,6 +61,12 @@ void ComponentCamera::updatePlanes() {
         planes[static_cast<std::size_t>(2 * i)] = -(row3 + row(i));
         planes[static_cast<std::size_t>(2 * i + 1)] = -(row3 - row(i));
     }
+    // Unit normals, so that a plane's value at a point is the distance to it whatever the aspect
+    // ratio and field of view: the sphere tests compare it with radii.
+    for (glm::vec4& plane : planes) {
+        const float length = glm::length(glm::vec3(plane));
+        if (length > 0.0f) plane /= length;
+    }
 }
 
 std::uint32_t ComponentCamera::sphereIntersectTest(const glm::vec3& center, float radius) const {

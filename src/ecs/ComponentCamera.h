@@ -29,7 +29,7 @@ public:
     /// Recomputes projectionMatrix from the type and parameters (perspective: depth -1 to 1).
     void setProjection();
     /// Recomputes the six planes from projection * view: left, right, bottom, top, near, far,
-    /// normals pointing out, not normalised.
+    /// unit normals pointing out (a plane's value at a point is its signed distance).
     void updatePlanes();
     /**
      * @brief Where a sphere lies against the frustum.

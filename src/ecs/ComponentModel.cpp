@@ -17,6 +17,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -73,6 +74,10 @@ void ComponentModel::setRenderStage(std::size_t index, std::uint32_t stage) {
 std::uint32_t ComponentModel::addMeshInstance(Engine::Mesh* mesh, Engine::Material* material) {
     auto& instance = meshInstances.emplace_back(std::make_unique<Engine::MeshInstance>(owner(), mesh, material));
     instance->renderStage = 0;
+    // A missing model file gives a null handle: the render graphs keep such an instance out.
+    if (mesh == nullptr)
+        std::cout << "(ComponentModel) : a model of entity " << owner().ID << " has no mesh; it draws nothing."
+                  << std::endl;
     if (Engine::Scene* scene = sceneOf(owner()))
         scene->addToRenderGraph(0, instance->shaderProgram(), material, mesh, instance.get());
     calculateRadius();

@@ -1,12 +1,14 @@
 #pragma once
 // Splitting a component array among the worker pool, and the parallel update built on it: one
-// job per chunk of consecutive indices, then a wait for every pending job. The chunks are
-// disjoint, so the jobs take no locks; nothing may add or remove components of the type while
+// task per chunk of consecutive indices, then a wait for those tasks only (a running model
+// import goes on, and its upload stays for the frame's completion step). The chunks are
+// disjoint, so the tasks take no locks; nothing may add or remove components of the type while
 // the main thread waits.
 
 #include "core/ThreadManager.h"
 
 #include <cstdint>
+#include <future>
 #include <span>
 #include <vector>
 
@@ -30,15 +32,20 @@ inline bool worthUpdatingInParallel(const ThreadManager* pool, std::size_t count
 
 /**
  * @brief Runs chunkFunction(indices, components, extra...) for each chunk on `pool`, then waits
- *        for every pending job of the pool (which also runs finished jobs' callbacks).
+ *        for those chunks only; the pool's other jobs and their callbacks are left alone. An
+ *        exception of a chunk is rethrown here once every chunk has finished.
  * @note Main thread only. `extra` is passed by reference to every chunk.
  */
 template <class T, class ChunkFunction, class... Extra>
 void updateInParallel(ThreadManager& pool, std::span<T> components, ChunkFunction chunkFunction, Extra&... extra) {
     const auto chunks = splitVectorIndices(components.size(), pool.getWorkerCount());
+    std::vector<std::future<void>> done;
+    done.reserve(chunks.size());
     for (const auto& chunk : chunks)
-        pool.addJob([&chunk, components, chunkFunction, &extra...] { chunkFunction(chunk, components, extra...); });
-    pool.waitForAll();
+        done.push_back(
+            pool.addTask([&chunk, components, chunkFunction, &extra...] { chunkFunction(chunk, components, extra...); }));
+    for (auto& d : done) d.wait(); // every chunk ends before the components may be touched again
+    for (auto& d : done) d.get();
 }
 
 } // namespace Engine::epriv

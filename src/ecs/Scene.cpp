@@ -111,7 +111,8 @@ const epriv::RenderGraph& Scene::renderGraph(unsigned stage) const { return m_i-
 epriv::RenderGraph& Scene::renderGraph(unsigned stage) { return m_i->renderGraphs.at(stage); }
 
 void Scene::addToRenderGraph(unsigned stage, ShaderP* program, Material* material, Mesh* mesh, MeshInstance* instance) {
-    if (stage >= RENDER_STAGE_COUNT) return;
+    // Without a mesh there is nothing to bind or draw.
+    if (stage >= RENDER_STAGE_COUNT || mesh == nullptr) return;
     epriv::addToRenderGraph(m_i->renderGraphs[stage], program, material, mesh, instance);
 }
 

@@ -90,7 +90,7 @@ public:
     /// The draw tree of `stage` (0 to 3).
     [[nodiscard]] const epriv::RenderGraph& renderGraph(unsigned stage) const;
     [[nodiscard]] epriv::RenderGraph& renderGraph(unsigned stage);
-    /// Enters a mesh instance into the graph of `stage`; a stage beyond 3 is ignored.
+    /// Enters a mesh instance into the graph of `stage`; a stage beyond 3 or a null mesh is ignored.
     void addToRenderGraph(unsigned stage, ShaderP* program, Material* material, Mesh* mesh, MeshInstance* instance);
     /// Takes a mesh instance out of the graphs of every stage (a model being destroyed).
     void removeFromRenderGraphs(const MeshInstance* instance);

@@ -2,9 +2,12 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EventManager.h"
+#include "ecs/Entity.h"
 #include "ecs/Scene.h"
 
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 namespace Engine {
 
@@ -19,6 +22,11 @@ SceneManager::~SceneManager() {
 }
 
 std::uint32_t SceneManager::addScene(Scene* scene) {
+    // An entity keeps 7 bits of its scene's id: a further scene would share an id with an
+    // earlier one, and its entities would reach that scene's components.
+    if (sceneList.size() >= Entity::SCENE_MASK)
+        throw std::length_error("(Scene) : " + scene->name() + " - refused: there are already " +
+                                std::to_string(Entity::SCENE_MASK) + " scenes, the most an entity can name.");
     sceneList.emplace_back(scene);
     return static_cast<std::uint32_t>(sceneList.size());
 }

@@ -10,9 +10,9 @@
 #include "render/Renderer.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -38,8 +38,8 @@ void init(const GameHooks& hooks, const epriv::RunOptions& options, const epriv:
     windowHooks.resizedBySwitch = [&core](unsigned width, unsigned height) {
         core.onWindowResized(width, height, false);
     };
-    EngineWindow& window =
-        core.resourceManager.createWindow("Quorvo Space", true, size.width, size.height, std::move(windowHooks));
+    const std::string title = core.hooks.windowTitle.empty() ? std::string("Quorvo") : core.hooks.windowTitle;
+    EngineWindow& window = core.resourceManager.createWindow(title, true, size.width, size.height, std::move(windowHooks));
     core.renderManager.renderer().init();
     core.physicsManager->setup();
     // The centre of the window: (512, 384) at the usual size.
@@ -74,14 +74,25 @@ void pause(bool isPaused) {
 
 bool paused() { return epriv::Core::engine && epriv::Core::engine->paused; }
 
-int main(int argc, const char* const* argv, const GameHooks& hooks) {
+namespace {
+// The program's own name, for its messages and its default window title.
+std::string programName(int argc, const char* const* argv) {
+    if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') return "quorvo";
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
+    return name.empty() ? std::string("quorvo") : name;
+}
+} // namespace
+
+int main(int argc, const char* const* argv, const GameHooks& gameHooks) {
+    const std::string program = programName(argc, argv);
+    GameHooks hooks = gameHooks;
+    if (hooks.windowTitle.empty()) hooks.windowTitle = program;
     try {
         std::vector<OptionSpec> known = epriv::engineOptions();
         known.insert(known.end(), hooks.options.begin(), hooks.options.end());
         for (int i = 1; i < argc; ++i) {
             if (std::string_view(argv[i]) != "--help") continue;
-            const std::string program = std::filesystem::path(argc > 0 && argv[0] ? argv[0] : "").filename().string();
-            std::cout << "usage: " << (program.empty() ? "quorvo-space" : program) << " [console] [options]\n"
+            std::cout << "usage: " << program << " [console] [options]\n"
                       << epriv::optionsHelp(known);
             return 0;
         }
@@ -99,11 +110,11 @@ int main(int argc, const char* const* argv, const GameHooks& hooks) {
         return 0;
     } catch (const epriv::UsageError& e) {
         engineStorage.reset();
-        std::cerr << "quorvo-space: " << e.what() << std::endl;
+        std::cerr << program << ": " << e.what() << std::endl;
         return 2;
     } catch (const std::exception& e) {
         engineStorage.reset();
-        std::cerr << "quorvo-space: fatal error: " << e.what() << std::endl;
+        std::cerr << program << ": fatal error: " << e.what() << std::endl;
         return 1;
     }
 }

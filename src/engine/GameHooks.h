@@ -4,6 +4,7 @@
 #include "engine/OptionTable.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -20,6 +21,8 @@ struct GameHooks {
     /// First step of shutdown, before the workers stop and while the renderer, resources and
     /// scenes still exist: delete what the game made outside them (its overlay).
     std::function<void()> shutdown;
+    /// The window's title; empty: the program's name (from Engine::main's first argument).
+    std::string windowTitle;
     /// The program's own command-line options, beside the engine's: any other "--option" ends
     /// start-up with a usage error, and --help lists both.
     std::vector<OptionSpec> options;

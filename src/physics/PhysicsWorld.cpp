@@ -3,6 +3,7 @@
 #include "physics/GLDebugDrawer.h"
 
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
 namespace Engine::epriv {
@@ -38,7 +39,17 @@ void EnginePhyiscsDynamicWorld::debugDrawObject(const btTransform& worldTransfor
     }
     // The base would add its own, shorter, axes: hide the flag from it for this one shape.
     if (frames) drawer->setDebugMode(mode & ~btIDebugDraw::DBG_DrawFrames);
-    btDiscreteDynamicsWorld::debugDrawObject(worldTransform, shape, color);
+    if (shape->getShapeType() == UNIFORM_SCALING_SHAPE_PROXYTYPE) {
+        // The base draws nothing for the wrapper of a scaled hull: draw what it wraps, with the
+        // scale in the transform's basis.
+        const auto* scaled = static_cast<const btUniformScalingShape*>(shape);
+        const btScalar s = scaled->getUniformScalingFactor();
+        btTransform t = worldTransform;
+        t.setBasis(worldTransform.getBasis().scaled(btVector3(s, s, s)));
+        debugDrawObject(t, scaled->getChildShape(), color);
+    } else {
+        btDiscreteDynamicsWorld::debugDrawObject(worldTransform, shape, color);
+    }
     if (frames) drawer->setDebugMode(mode);
 }
 

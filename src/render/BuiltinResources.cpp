@@ -8,6 +8,7 @@
 #include "render/ShaderP.h"
 #include "render/passes/ScreenPass.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "resources/Material.h"
 #include "resources/Mesh.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
@@ -36,6 +37,7 @@ void BuiltinResources::release() {
     for (const BuiltinMesh mesh : {BuiltinMesh::Icosphere, BuiltinMesh::Cylinder, BuiltinMesh::Cone,
                                    BuiltinMesh::FontPlane, BuiltinMesh::Plane, BuiltinMesh::Cube})
         m_Meshes[static_cast<std::size_t>(mesh)].reset();
+    if (Material::plainMap() == m_WhiteTexture.get()) Material::setPlainMap(nullptr);
     m_WhiteTexture.reset();
     m_BlackTexture.reset();
     for (std::uint32_t* name : {&m_SMAASearchTexture, &m_SMAAAreaTexture, &m_SSAONoiseTexture}) {
@@ -65,6 +67,7 @@ void BuiltinResources::createTextures() {
     sf::Image white;
     white.create(2, 2, sf::Color::White);
     m_WhiteTexture = std::make_unique<Texture>(white, "WhiteTexturePlaceholder", GL_TEXTURE_2D, false, GL_RGB8);
+    Material::setPlainMap(m_WhiteTexture.get());
     sf::Image black;
     black.create(2, 2, sf::Color::Black);
     m_BlackTexture = std::make_unique<Texture>(black, "BlackTexturePlaceholder", GL_TEXTURE_2D, false, GL_RGB8);

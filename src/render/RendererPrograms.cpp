@@ -1,6 +1,7 @@
 #include "render/RendererPrograms.h"
 
 #include "ecs/MeshInstance.h"
+#include "resources/GeometrySamplers.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/shaders/ShaderLibrary.h"
@@ -8,7 +9,6 @@
 
 #include <GL/glew.h>
 
-#include <array>
 #include <string>
 
 namespace Engine::epriv {
@@ -21,16 +21,12 @@ static_assert(shaders::BUILTIN_SHADER_COUNT == RENDERER_SHADER_COUNT);
 
 void assignMaterialSamplerUnits(ShaderP& geometryProgram) {
     // Every sampler of the geometry programs gets a unit of its own once: samplers left at unit 0
-    // would put 2D and cube samplers on one unit, and GL refuses to draw with that. A material
-    // points the samplers of its occupied slots at the same units when it binds.
-    static constexpr std::array<const char*, 12> samplers = {
-        "DiffuseTexture",    "NormalTexture",        "GlowTexture",       "SpecularTexture",
-        "AOTexture",         "MetalnessTexture",     "SmoothnessTexture", "ReflectionTexture",
-        "ReflectionTextureMap", "RefractionTexture", "RefractionTextureMap", "HeightmapTexture"};
+    // would put 2D and cube samplers on one unit, and GL refuses to draw with that. Materials bind
+    // their textures to the same units.
     geometryProgram.bind();
-    for (std::size_t unit = 0; unit < samplers.size(); ++unit)
-        if (const GLint l = geometryProgram.uniformLocation(samplers[unit]); l != -1)
-            glUniform1i(l, static_cast<GLint>(unit));
+    for (const GeometrySampler& sampler : GEOMETRY_SAMPLERS)
+        if (const GLint l = geometryProgram.uniformLocation(sampler.name); l != -1)
+            glUniform1i(l, static_cast<GLint>(sampler.unit));
     geometryProgram.unbind();
 }
 

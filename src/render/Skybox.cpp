@@ -56,7 +56,8 @@ std::uint32_t makeCubeMap(epriv::GLStateCache& cache, unsigned size, unsigned le
 Skybox::Skybox() = default;
 
 Skybox::Skybox(const std::string& ddsCubeFile) {
-    m_EnvironmentTexture = std::make_unique<Texture>(ddsCubeFile, true, GL_RGBA8, GL_TEXTURE_CUBE_MAP);
+    // The sky is a picture: its DDS blocks are sRGB colours.
+    m_EnvironmentTexture = std::make_unique<Texture>(ddsCubeFile, true, GL_SRGB8_ALPHA8, GL_TEXTURE_CUBE_MAP);
     if (m_EnvironmentTexture->type() != TextureType::CubeMap || m_EnvironmentTexture->address() == 0) {
         std::cout << "(Skybox) : " << ddsCubeFile << " - not a cube map, the sky shows the background colour."
                   << std::endl;

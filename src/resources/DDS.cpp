@@ -98,6 +98,17 @@ Image fail(Image image, std::string why) {
 
 } // namespace
 
+std::int32_t inColourSpace(std::int32_t internalFormat, bool srgb) {
+    static constexpr std::int32_t pairs[3][2] = {
+        {COMPRESSED_RGBA_S3TC_DXT1, COMPRESSED_SRGB_ALPHA_S3TC_DXT1},
+        {COMPRESSED_RGBA_S3TC_DXT3, COMPRESSED_SRGB_ALPHA_S3TC_DXT3},
+        {COMPRESSED_RGBA_S3TC_DXT5, COMPRESSED_SRGB_ALPHA_S3TC_DXT5},
+    };
+    for (const auto& pair : pairs)
+        if (internalFormat == pair[0] || internalFormat == pair[1]) return pair[srgb ? 1 : 0];
+    return internalFormat;
+}
+
 Image parse(const std::uint8_t* data, std::size_t size) {
     Image image;
     if (data == nullptr || size < HEADER_SIZE)

@@ -19,6 +19,8 @@ namespace Engine::epriv::dds {
 
 /// GL internal formats a DDS file can select (values of the GL headers).
 enum InternalFormat : std::int32_t {
+    COMPRESSED_RGBA_S3TC_DXT1 = 0x83F1,
+    COMPRESSED_RGBA_S3TC_DXT3 = 0x83F2,
     COMPRESSED_RGBA_S3TC_DXT5 = 0x83F3,
     COMPRESSED_SRGB_ALPHA_S3TC_DXT1 = 0x8C4D,
     COMPRESSED_SRGB_ALPHA_S3TC_DXT3 = 0x8C4E,
@@ -28,6 +30,10 @@ enum InternalFormat : std::int32_t {
     COMPRESSED_RG_RGTC2 = 0x8DBD,
     COMPRESSED_SIGNED_RG_RGTC2 = 0x8DBE,
 };
+
+/// A DXT1/3/5 format in the colour space asked for: its sRGB twin when `srgb`, else its linear
+/// one. Other formats (RGTC, which has no sRGB form) come back unchanged.
+[[nodiscard]] std::int32_t inColourSpace(std::int32_t internalFormat, bool srgb);
 
 /// Size of the fixed header, magic included.
 inline constexpr std::size_t HEADER_SIZE = 128;

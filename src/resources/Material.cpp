@@ -4,6 +4,7 @@
 #include "gl/GLExtensions.h"
 #include "gl/GLProgram.h"
 #include "gl/GLStateCache.h"
+#include "resources/GeometrySamplers.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 
@@ -65,14 +66,29 @@ const char* materialSamplerName(MaterialComponentType slot) {
     return SAMPLER_NAMES.at(static_cast<std::size_t>(slot));
 }
 
-MaterialTextureUnits materialTextureUnits(MaterialComponentType slot) {
-    // A plain value: every bound material asks for its slots' units every frame.
-    switch (slot) {
-    case MaterialComponentType::Reflection: return {{7, 8}, 2};
-    case MaterialComponentType::Refraction: return {{9, 10}, 2};
-    case MaterialComponentType::Heightmap: return {{11, 0}, 1};
-    default: return {{static_cast<std::uint32_t>(slot), 0}, 1};
+namespace {
+
+// The units of each slot, from the geometry programs' sampler table: the slot's own sampler, and
+// for reflection and refraction the 2D map that weights what they add.
+constexpr std::array<MaterialTextureUnits, MATERIAL_COMPONENT_COUNT> SLOT_UNITS = [] {
+    std::array<MaterialTextureUnits, MATERIAL_COMPONENT_COUNT> table{};
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
+        table[slot].units[0] = epriv::geometrySamplerUnit(SAMPLER_NAMES[slot]);
+        table[slot].count = 1;
     }
+    table[static_cast<std::size_t>(MaterialComponentType::Reflection)].units[1] =
+        epriv::geometrySamplerUnit("ReflectionTextureMap");
+    table[static_cast<std::size_t>(MaterialComponentType::Reflection)].count = 2;
+    table[static_cast<std::size_t>(MaterialComponentType::Refraction)].units[1] =
+        epriv::geometrySamplerUnit("RefractionTextureMap");
+    table[static_cast<std::size_t>(MaterialComponentType::Refraction)].count = 2;
+    return table;
+}();
+
+} // namespace
+
+MaterialTextureUnits materialTextureUnits(MaterialComponentType slot) {
+    return SLOT_UNITS.at(static_cast<std::size_t>(slot));
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -82,13 +98,18 @@ MaterialTextureUnits materialTextureUnits(MaterialComponentType slot) {
 MaterialComponent::MaterialComponent(Texture* texture, MaterialComponentType slot) : m_Texture(texture), m_Slot(slot) {}
 
 void MaterialComponent::bind(glm::vec4&) {
-    const char* sampler = materialSamplerName(m_Slot);
-    const GLint samplerLocation = location(sampler);
-    for (const std::uint32_t unit : materialTextureUnits(m_Slot)) {
-        setActiveUnit(unit);
-        m_Texture->bind();
-        if (samplerLocation != -1) glUniform1i(samplerLocation, static_cast<GLint>(unit));
-    }
+    const MaterialTextureUnits units = materialTextureUnits(m_Slot);
+    // The slot's sampler reads the texture on its own unit.
+    setActiveUnit(units.units[0]);
+    m_Texture->bind();
+    if (const GLint samplerLocation = location(materialSamplerName(m_Slot)); samplerLocation != -1)
+        glUniform1i(samplerLocation, static_cast<GLint>(units.units[0]));
+    if (units.size() < 2) return;
+    // A material holds one picture per slot, so the map of a reflection or refraction is plain
+    // white: the whole surface reflects (refracts).
+    setActiveUnit(units.units[1]);
+    const Texture* map = Material::plainMap() ? Material::plainMap() : m_Texture;
+    map->bind();
 }
 
 // -------------------------------------------------------------------------------------------------

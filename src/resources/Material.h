@@ -44,8 +44,8 @@ inline constexpr std::uint32_t MATERIAL_COMPONENT_COUNT = 10;
 
 /// The sampler uniform of a slot ("DiffuseTexture", ...).
 [[nodiscard]] const char* materialSamplerName(MaterialComponentType slot);
-/// The texture units a slot binds, in order: one unit, or two for reflection (7, 8) and
-/// refraction (9, 10).
+/// The texture units a slot binds, in order: its sampler's unit, and for reflection (7, 8) and
+/// refraction (9, 10) the unit of the 2D map that weights them.
 struct MaterialTextureUnits {
     std::array<std::uint32_t, 2> units{};
     std::size_t count = 0;
@@ -64,9 +64,9 @@ public:
     MaterialComponent& operator=(const MaterialComponent&) = delete;
 
     /**
-     * @brief Binds the texture to each unit of the slot (through the render manager's cache) and
-     * sets the slot's sampler uniform, when the current program has it, to the unit. Two-unit
-     * slots bind both units and leave the sampler naming the second.
+     * @brief Binds the texture to the slot's unit (through the render manager's cache) and sets
+     * the slot's sampler uniform, when the current program has it, to that unit. Reflection and
+     * refraction also bind the renderer's white texture as their map on the second unit.
      * @param data the material's data vector; left unchanged.
      */
     virtual void bind(glm::vec4& data);
@@ -99,6 +99,12 @@ public:
     /// largest the context offers, otherwise this many samples (at least 1, at most the largest).
     /// Software rasterisers pay for every extra sample in full. Main thread only.
     static inline float textureAnisotropy = 0.0f;
+
+    /// The map bound beside a reflection or refraction picture: plain white, so that the whole
+    /// surface reflects (refracts). The renderer sets its white placeholder here at set-up and
+    /// clears it when it deletes it. Main thread only.
+    static void setPlainMap(const Texture* texture) { s_PlainMap = texture; }
+    [[nodiscard]] static const Texture* plainMap() { return s_PlainMap; }
 
     /// The material bound last through `bind` and not unbound since (null when none).
     [[nodiscard]] static Material* current() { return s_Current; }
@@ -164,6 +170,7 @@ public:
 
 private:
     static inline Material* s_Current = nullptr;
+    static inline const Texture* s_PlainMap = nullptr;
     void writeListEntry();
 
     struct impl;

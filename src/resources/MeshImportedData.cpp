@@ -4,8 +4,12 @@
 #include "resources/MeshSkeleton.h"
 #include "resources/VertexData.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+#include <unordered_map>
+#include <vector>
 
 namespace Engine::epriv {
 
@@ -46,9 +50,65 @@ struct Welded {
     std::vector<std::uint16_t> indices;
 };
 
-/// Linear search of the output vertices for every corner; adds a vertex when none matches.
+/// The output vertices by the cell of a grid their position lies in, cells half as wide again as
+/// the threshold: two positions within the threshold of each other on every axis lie in the same
+/// or neighbouring cells (with room for rounding), so a corner's candidates are the vertices of
+/// the 27 cells around its own.
+class WeldGrid {
+public:
+    explicit WeldGrid(float threshold) : m_Cell(threshold * 1.5f) {}
+
+    /// False for positions that match nothing (not finite) or a grid that matches nothing.
+    [[nodiscard]] bool usable(const glm::vec3& p) const {
+        return m_Cell > 0.0f && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    }
+    /// Calls visit(v) for every vertex in the cells around `p`.
+    template <class Visit> void forEachNear(const glm::vec3& p, const Visit& visit) const {
+        const Key k = key(p);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz)
+                    if (const auto cell = m_Cells.find(Key{k.x + dx, k.y + dy, k.z + dz}); cell != m_Cells.end())
+                        for (const std::uint32_t v : cell->second) visit(v);
+    }
+    void add(const glm::vec3& p, std::uint32_t vertex) { m_Cells[key(p)].push_back(vertex); }
+    void remove(const glm::vec3& p) {
+        // Only the newest vertex is ever removed (a triangle undone at the index limit).
+        auto cell = m_Cells.find(key(p));
+        if (cell != m_Cells.end() && !cell->second.empty()) cell->second.pop_back();
+    }
+
+private:
+    struct Key {
+        std::int64_t x, y, z;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ull;
+            h ^= static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+            h ^= static_cast<std::uint64_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+            return static_cast<std::size_t>(h);
+        }
+    };
+    [[nodiscard]] Key key(const glm::vec3& p) const {
+        // Far-out cells are clamped together: they only gather more candidates to compare.
+        const auto cell = [this](float c) {
+            const double q = std::floor(static_cast<double>(c) / static_cast<double>(m_Cell));
+            return static_cast<std::int64_t>(std::clamp(q, -4.0e18, 4.0e18));
+        };
+        return {cell(p.x), cell(p.y), cell(p.z)};
+    }
+
+    float m_Cell;
+    std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> m_Cells;
+};
+
+/// For every corner, the first output vertex (lowest index) within the threshold on every
+/// attribute, found among the vertices of the neighbouring grid cells; a new vertex when none.
 Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
     Welded out;
+    WeldGrid grid(threshold);
     const bool skinned = !in.boneIDs.empty();
     const std::size_t corners = in.points.size() - in.points.size() % 3;
     for (std::size_t t = 0; t < corners; t += 3) {
@@ -60,19 +120,20 @@ Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
             const glm::vec2 uv = at(in.uvs, i);
             const glm::vec3 n = at(in.normals, i);
             std::size_t found = out.points.size();
-            for (std::size_t v = 0; v < out.points.size(); ++v) {
-                if (within(out.points[v], p, threshold) && within(out.uvs[v], uv, threshold) &&
-                    within(out.normals[v], n, threshold) &&
-                    (!skinned || (within(out.boneIDs[v], at(in.boneIDs, i), threshold) &&
-                                  within(out.boneWeights[v], at(in.boneWeights, i), threshold)))) {
-                    found = v;
-                    break;
-                }
+            if (grid.usable(p)) {
+                grid.forEachNear(p, [&](std::uint32_t v) {
+                    if (v < found && within(out.points[v], p, threshold) && within(out.uvs[v], uv, threshold) &&
+                        within(out.normals[v], n, threshold) &&
+                        (!skinned || (within(out.boneIDs[v], at(in.boneIDs, i), threshold) &&
+                                      within(out.boneWeights[v], at(in.boneWeights, i), threshold))))
+                        found = v;
+                });
             }
             if (found == out.points.size()) {
                 if (found >= MAX_MESH_VERTICES) {
                     // Undo this triangle's new vertices and stop: 16-bit indices end here.
                     for (std::size_t k = 0; k < added; ++k) {
+                        if (grid.usable(out.points.back())) grid.remove(out.points.back());
                         out.points.pop_back();
                         out.uvs.pop_back();
                         out.normals.pop_back();
@@ -86,6 +147,7 @@ Welded weld(const MeshImportedData& in, float threshold, bool& truncated) {
                     truncated = true;
                     return out;
                 }
+                if (grid.usable(p)) grid.add(p, static_cast<std::uint32_t>(found));
                 out.points.push_back(p);
                 out.uvs.push_back(uv);
                 out.normals.push_back(n);

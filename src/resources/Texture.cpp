@@ -74,6 +74,22 @@ GLint wrapOf(TextureWrap wrap) {
     return GL_REPEAT;
 }
 
+bool isSRGBFormat(GLint internalFormat) {
+    switch (static_cast<GLenum>(internalFormat)) {
+    case GL_SRGB:
+    case GL_SRGB8:
+    case GL_SRGB_ALPHA:
+    case GL_SRGB8_ALPHA8:
+    case GL_COMPRESSED_SRGB:
+    case GL_COMPRESSED_SRGB_ALPHA:
+    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT:
+    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT: return true;
+    default: return false;
+    }
+}
+
 bool isDDSFile(const std::string& file) { return std::filesystem::path(file).extension() == ".dds"; }
 
 } // namespace
@@ -96,6 +112,7 @@ struct Texture::impl {
     void readMissingData();
     void readDDS(TextureImage& first);
     void decodeImage(TextureImage& image);
+    [[nodiscard]] bool hasData() const;
     void upload();
     void uploadLevel(GLenum levelTarget, const MipmapLevel& level) const;
 };
@@ -124,7 +141,9 @@ void Texture::impl::readDDS(TextureImage& first) {
         type = TextureType::CubeMap;
         isToBeMipmapped = false;
     }
-    first.internalFormat = dds.internalFormat;
+    // The blocks are the same in either colour space: the texture's requested format says
+    // whether they hold colours (sRGB) or data such as normals and masks (linear).
+    first.internalFormat = epriv::dds::inColourSpace(dds.internalFormat, isSRGBFormat(first.internalFormat));
     first.pixelFormat = GL_RGBA;
     first.pixelType = GL_UNSIGNED_BYTE;
     const TextureImage formats{first.internalFormat, first.pixelFormat, first.pixelType, {}, {}};
@@ -169,10 +188,19 @@ void Texture::impl::uploadLevel(GLenum levelTarget, const MipmapLevel& level) co
     }
 }
 
+bool Texture::impl::hasData() const {
+    if (type == TextureType::RenderTarget) return true; // its levels are sized, not filled
+    if (images.empty() || images.front().levels.empty()) return false;
+    return !images.front().levels.front().pixels.empty();
+}
+
 void Texture::impl::upload() {
     for (GLuint& name : textures) deleteTexture(name);
+    textures.clear();
+    // A picture without data (a missing or unreadable file) gets no GL name, so that whoever
+    // samples textures sees it is absent instead of reading an empty texture.
+    if (!hasData()) return;
     textures.assign(1, genAndBindTexture(target));
-    if (images.empty()) return;
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     switch (type) {

@@ -132,7 +132,7 @@ public:
      */
     bool resizeRenderTarget(unsigned width, unsigned height);
 
-    /// The GL texture name (0 when not loaded).
+    /// The GL texture name (0 when not loaded, or loaded without data).
     [[nodiscard]] std::uint32_t address() const;
     [[nodiscard]] std::uint32_t target() const;
     [[nodiscard]] TextureType type() const;

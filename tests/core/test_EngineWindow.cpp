@@ -2,14 +2,22 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
+#include "resources/WindowIcon.h"
 #include "gl/GLContextVersion.h"
+#include "render/Skybox.h"
 #include "support/CaptureStdout.h"
+#include "X11WindowProbe.h"
 
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/System/Sleep.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +89,93 @@ TEST(EngineWindow, FullscreenSwitchAnnouncesItselfAndRestoresTheWindowedSize) {
     EXPECT_FALSE(window.isMouseCursorVisible());
     EXPECT_TRUE(window.isMouseCursorGrabbed());
     recorder.unregisterEvent(EventType::WindowFullscreenChanged);
+}
+
+TEST(EngineWindow, FullscreenSwitchKeepsKeyRepeatOffAndTheIcon) {
+    test::CaptureStdout capture;
+    epriv::EventManager events;
+    epriv::RenderManager renderManager(1024, 768);
+    EngineWindow window("Quorvo Space");
+    ASSERT_TRUE(window.hasFocus()) << "the virtual display gives a new window the focus";
+    const std::string iconFile = ::testing::TempDir() + "quorvo_window_icon.png";
+    sf::Image icon;
+    icon.create(16, 8, sf::Color::Red);
+    ASSERT_TRUE(icon.saveToFile(iconFile));
+    setWindowIcon(window, iconFile);
+    window.setKeyRepeatEnabled(false);
+
+    window.setFullscreen(true);
+    window.setFullscreen(false);
+    ASSERT_FALSE(window.isFullscreen());
+
+    sf::Window& handle = window.getSFMLHandle();
+    const test::IconSize size = test::windowIcon(handle.getSystemHandle());
+    EXPECT_EQ(size.width, 16u);
+    EXPECT_EQ(size.height, 8u);
+
+    // A held Space: one press, however long it is held.
+    sf::Event event;
+    while (handle.pollEvent(event)) {}
+    test::sendRepeatedSpace(handle.getSystemHandle());
+    int presses = 0, releases = 0;
+    for (int attempt = 0; attempt < 50 && releases == 0; ++attempt) {
+        sf::sleep(sf::milliseconds(20));
+        while (handle.pollEvent(event)) {
+            if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Space) ++presses;
+            if (event.type == sf::Event::KeyReleased && event.key.code == sf::Keyboard::Space) ++releases;
+        }
+    }
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(presses, 1) << "the key repeats after the new window";
+    std::remove(iconFile.c_str());
+}
+
+TEST(EngineMain, MessagesAndTheWindowTitleCarryTheProgramsName) {
+    std::ostringstream errors;
+    std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
+    const char* const badRun[] = {"/opt/games/my-game", "--frames=many"};
+    const int badCode = Engine::main(2, badRun, GameHooks{});
+    std::cerr.rdbuf(previous);
+    EXPECT_EQ(badCode, 2);
+    EXPECT_EQ(errors.str().rfind("my-game: ", 0), 0u) << errors.str();
+
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {{"", "my-game"}, {"My Game", "My Game"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::string title;
+        GameHooks hooks;
+        hooks.windowTitle = c.given;
+        hooks.initLogic = [&title] { title = epriv::Core::resourceManager->getWindow()->getTitle(); };
+        const char* const run[] = {"/opt/games/my-game", "--frames=1"};
+        test::CaptureStdout quiet;
+        EXPECT_EQ(Engine::main(2, run, hooks), 0);
+        EXPECT_EQ(title, c.shown);
+    }
+}
+
+TEST(EngineLoop, ShutdownGivesBackTheSkyboxTextures) {
+    // Six small faces of a sky; the scene that owns it is deleted at shutdown.
+    std::array<std::string, 6> faces;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        faces[i] = ::testing::TempDir() + "quorvo_sky_face_" + std::to_string(i) + ".png";
+        sf::Image face;
+        face.create(8, 8, sf::Color(40, 60, static_cast<sf::Uint8>(80 + 20 * i)));
+        ASSERT_TRUE(face.saveToFile(faces[i]));
+    }
+    GameHooks hooks;
+    hooks.initLogic = [&faces] {
+        auto* scene = new Scene("Sky"); // the scene list owns it
+        scene->setSkybox(std::make_unique<Skybox>(faces));
+        epriv::Core::sceneManager->setCurrentScene(scene);
+    };
+    epriv::RunOptions options = frames(1);
+    options.glCensus = true;
+    const std::string out = runEngine(hooks, options);
+    EXPECT_NE(out.find("GL objects left at exit: total=0"), std::string::npos) << out;
+    for (const std::string& face : faces) std::remove(face.c_str());
 }
 
 TEST(EngineLoop, StartUpRunsHooksInOrderWithEveryQueuedJobDone) {

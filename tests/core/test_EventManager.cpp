@@ -108,17 +108,32 @@ TEST(EventManager, KeyEventsCarryModifiersIncludingTheirOwnKey) {
     recorder.unregisterEvent(EventType::KeyReleased);
 }
 
-TEST(EventManager, WheelNotchAddsTenAndDecaysByTheCubeOfOneMinusDt) {
+TEST(EventManager, WheelNotchAddsTenAndDecaysExponentiallyWithFrameTime) {
     EventManager events;
     events.handleEvent(wheel(1));
     EXPECT_DOUBLE_EQ(events.getMouseWheelDelta(), 10.0);
     events.onPostUpdate(0.0); // the first frame: no decay
     EXPECT_DOUBLE_EQ(events.getMouseWheelDelta(), 10.0);
     for (int frame = 0; frame < 60; ++frame) events.onPostUpdate(1.0 / 60.0);
-    EXPECT_NEAR(events.getMouseWheelDelta(), 10.0 * std::pow(59.0 / 60.0, 180), 1e-9);
-    EXPECT_NEAR(events.getMouseWheelDelta(), 0.49, 0.01);
-    events.onPostUpdate(1.0);
-    EXPECT_EQ(events.getMouseWheelDelta(), 0.0);
+    EXPECT_NEAR(events.getMouseWheelDelta(), 10.0 * std::exp(-3.0), 1e-9);
+}
+
+TEST(EventManager, WheelDecayStaysBetweenZeroAndOneForLongFrames) {
+    // Software-rendered frames can take seconds: one frame of dt must neither reverse the wheel
+    // nor let it grow, and must fade it as much as two frames of dt / 2.
+    for (const double dt : {0.001, 1.0 / 60.0, 0.5, 1.0, 1.5, 2.0, 3.0, 10.0}) {
+        SCOPED_TRACE(dt);
+        EventManager once;
+        once.handleEvent(wheel(1));
+        once.onPostUpdate(dt);
+        EXPECT_GE(once.getMouseWheelDelta(), 0.0);
+        EXPECT_LT(once.getMouseWheelDelta(), 10.0);
+        EventManager twice;
+        twice.handleEvent(wheel(1));
+        twice.onPostUpdate(dt / 2.0);
+        twice.onPostUpdate(dt / 2.0);
+        EXPECT_NEAR(once.getMouseWheelDelta(), twice.getMouseWheelDelta(), 1e-9);
+    }
 }
 
 TEST(EventManager, MouseMovementCountsOnlyWithFocusButIsAlwaysDispatched) {

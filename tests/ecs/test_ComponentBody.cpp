@@ -11,6 +11,7 @@
 #include "physics/PhysicsWorld.h"
 #include "resources/Mesh.h"
 #include "resources/MeshImportedData.h"
+#include "support/CaptureStdout.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/quaternion.hpp>
@@ -227,6 +228,20 @@ TEST(PhysicalBody, RotateShowsAfterTheNextStep) {
     body.removeFromWorld();
 }
 
+TEST(PhysicalBody, RotateWakesASleepingBody) {
+    epriv::PhysicsManager physics;
+    physics.setup();
+    ComponentBody body(Entity(), CollisionType::Sphere);
+    body.addToWorld();
+    body.refresh();
+    body.getRigidBody()->setActivationState(ISLAND_SLEEPING);
+    body.rotate(0, 1.5707964f, 0);
+    physics.step(1.0 / 60.0);
+    body.refresh();
+    expectNear(body.forward(), {-1, 0, 0}, 1e-5f);
+    body.removeFromWorld();
+}
+
 TEST(PhysicalBody, StaticTriangleBodyIsRebuiltWhereItStood) {
     epriv::PhysicsManager physics;
     physics.setup();
@@ -252,6 +267,24 @@ TEST(PhysicalBody, StaticTriangleBodyIsRebuiltWhereItStood) {
     EXPECT_FALSE(physics.contains(outside.getRigidBody()));
     EXPECT_EQ(outside.getRigidBody()->getBroadphaseHandle(), nullptr);
     inWorld.removeFromWorld();
+}
+
+TEST(PhysicalBody, StaticTriangleBodyHasNoMassAndIsNotPushed) {
+    epriv::PhysicsManager physics;
+    physics.setup();
+    ComponentBody level(Entity(), CollisionType::TriangleShapeStatic);
+    level.setMass(5.0f); // ignored: static stays static
+    level.addToWorld();
+    btRigidBody* body = level.getRigidBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(level.getMass(), 0.0f);
+    EXPECT_TRUE(body->isStaticObject());
+    EXPECT_EQ(body->getInvMass(), 0.0f);
+    // Neither gravity nor a blow moves it.
+    body->applyCentralImpulse(btVector3(0, -10, 0));
+    for (int i = 0; i < 30; ++i) physics.step(1.0 / 60.0);
+    EXPECT_EQ(level.position(), glm::vec3(0.0f));
+    level.removeFromWorld();
 }
 
 TEST(PhysicalBody, SetCollisionReplacesAndFreesTheOldRecord) {
@@ -299,6 +332,25 @@ TEST_F(BodyTest, LeavingRemovesEveryRigidBodyAndEnteringAddsEachOnce) {
     EXPECT_EQ(worldCount(), 0);
     scene.onSceneEntered();
     EXPECT_EQ(worldCount(), 5);
+}
+
+TEST_F(BodyTest, BodyAddedToTheCurrentSceneJoinsTheWorld) {
+    Scene& current = makeScene("current");
+    Scene& other = makeScene("other");
+    {
+        test::CaptureStdout quiet;
+        scenes.setCurrentScene(&current);
+    }
+    ASSERT_EQ(worldCount(), 0);
+    EntityWrapper inCurrent(current);
+    inCurrent.addComponent<ComponentBody>(CollisionType::Sphere);
+    EntityWrapper inOther(other);
+    inOther.addComponent<ComponentBody>(CollisionType::Sphere);
+    current.updateFrame(0.0);
+    other.updateFrame(0.0);
+    EXPECT_EQ(worldCount(), 1);
+    EXPECT_TRUE(physics.contains(inCurrent.getComponent<ComponentBody>()->getRigidBody()));
+    EXPECT_FALSE(physics.contains(inOther.getComponent<ComponentBody>()->getRigidBody()));
 }
 
 TEST_F(BodyTest, PoolGrowthKeepsUserPointersOnTheLiveComponents) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
 #include <cmath>
 
 using namespace Engine;
@@ -88,13 +91,42 @@ TEST(ComponentCamera, SphereTestsAgainstTheFrustum) {
         {"radius zero is outside", {0, 0, -10}, 0.0f, 0},
         {"negative radius is outside", {0, 0, -10}, -1.0f, 0},
         {"on the near plane: crossing", {0, 0, -0.1f}, 1.0f, 2},
-        // The planes are not normalised: the far plane's normal is short, so "beyond" is far.
-        {"well beyond the far plane", {0, 0, -20000}, 1.0f, 0},
+        {"beyond the far plane by three radii", {0, 0, -1003}, 1.0f, 0},
         {"far to the left", {-100, 0, -10}, 1.0f, 0},
         {"left of the border within twice the radius: kept", {-8.5f, 0, -10}, 1.0f, 2},
-        {"left of the border beyond twice the radius", {-9.5f, 0, -10}, 1.0f, 0},
+        {"left of the border beyond twice the radius", {-10.5f, 0, -10}, 1.0f, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(camera.sphereIntersectTest(c.center, c.radius), c.expected) << c.name;
+}
+
+TEST(ComponentCamera, SpheresAcrossAnEdgeAreKeptForAnyAspectAndFieldOfView) {
+    // A sphere of radius 0.5 at depth 10, its centre 0.9 radii outside a side plane (so it
+    // straddles the edge) is kept; 2.5 radii outside it is culled. The side planes are built here
+    // from the half angles, independently of the projection matrix.
+    constexpr float r = 0.5f;
+    for (const float aspect : {4.0f / 3.0f, 0.5f, 2.0f, 0.25f}) {
+        for (const float fov : {60.0f, 10.0f, 120.0f}) {
+            ComponentCamera camera(Entity(), fov, aspect, 0.1f, 1000.0f);
+            camera.updatePlanes();
+            const float tanV = std::tan(glm::radians(fov) * 0.5f);
+            const float tanH = tanV * aspect;
+            const struct {
+                const char* name;
+                glm::vec3 border; // a point of the edge at depth 10
+                glm::vec3 outward;
+            } edges[] = {
+                {"left", {-tanH * 10.0f, 0, -10}, glm::normalize(glm::vec3(-1, 0, tanH))},
+                {"right", {tanH * 10.0f, 0, -10}, glm::normalize(glm::vec3(1, 0, tanH))},
+                {"bottom", {0, -tanV * 10.0f, -10}, glm::normalize(glm::vec3(0, -1, tanV))},
+                {"top", {0, tanV * 10.0f, -10}, glm::normalize(glm::vec3(0, 1, tanV))},
+            };
+            for (const auto& e : edges) {
+                SCOPED_TRACE(testing::Message() << "aspect " << aspect << ", fov " << fov << ", " << e.name);
+                EXPECT_NE(camera.sphereIntersectTest(e.border + 0.9f * r * e.outward, r), 0u) << "straddling: kept";
+                EXPECT_EQ(camera.sphereIntersectTest(e.border + 2.5f * r * e.outward, r), 0u) << "outside: culled";
+            }
+        }
+    }
 }
 
 TEST(ComponentCamera, PlanesPointOutOfTheFrustum) {

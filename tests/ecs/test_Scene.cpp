@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 using namespace Engine;
 
 namespace {
@@ -29,6 +32,33 @@ TEST_F(SceneTest, IdsFollowConstructionOrder) {
     EXPECT_EQ(second.id(), 2u);
     EXPECT_EQ(scenes.scenes()[0].get(), &first);
     EXPECT_EQ(scenes.getSceneByID(2), &second);
+}
+
+TEST_F(SceneTest, SceneBeyondTheIdsAnEntityCanNameIsRefused) {
+    // Entities keep 7 bits of the scene id: scene 128 would read the components of scene 0 and
+    // scene 129 those of scene 1.
+    Scene& first = makeScene("scene1");
+    EntityWrapper firstObject(first);
+    firstObject.addComponent<ComponentName>("in scene 1");
+    for (int n = 2; n <= 127; ++n) makeScene("scene" + std::to_string(n));
+    Scene& last = *scenes.getSceneByID(127);
+    EntityWrapper lastObject(last);
+    EXPECT_EQ(lastObject.entity().sceneID, 127u);
+    EXPECT_EQ(lastObject.getComponent<ComponentName>(), nullptr);
+
+    for (const char* name : {"scene128", "scene129"}) {
+        SCOPED_TRACE(name);
+        try {
+            new Scene(name);
+            ADD_FAILURE() << "a scene beyond id 127 was accepted";
+        } catch (const std::length_error& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("127"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(scenes.scenes().size(), 127u);
+        EXPECT_EQ(scenes.getScene(name), nullptr);
+    }
+    EXPECT_EQ(firstObject.getComponent<ComponentName>()->name(), "in scene 1");
 }
 
 TEST_F(SceneTest, NewSceneStartsEmptyWithOnePoolAndSystemPerType) {

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 using namespace Engine;
@@ -63,15 +66,38 @@ TEST(ParallelUpdate, EveryComponentIsVisitedOnceOnTheWorkers) {
     EXPECT_EQ(pool.getPendingJobCount(), 0u);
 }
 
-TEST(ParallelUpdate, EmptyArraySubmitsNothingButStillWaitsForEarlierJobs) {
+TEST(ParallelUpdate, WaitsForItsOwnChunksOnlyAndLeavesOtherJobsPending) {
+    // A model import running on one worker: the update must neither wait for it nor run its
+    // completion callback (a GPU upload) in the middle of the system update.
     epriv::ThreadManager pool(2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     bool callbackRan = false;
-    pool.addJobWithPostCallback([] {}, [&] { callbackRan = true; });
-    bool chunkRan = false;
-    epriv::updateInParallel(pool, std::span<int>(), [&](const std::vector<std::uint32_t>&, std::span<int>) { chunkRan = true; });
-    EXPECT_FALSE(chunkRan);
-    EXPECT_TRUE(callbackRan) << "the wait also completes jobs submitted before";
-    EXPECT_EQ(pool.getPendingJobCount(), 0u);
+    pool.addJobWithPostCallback([released] { released.wait_for(std::chrono::seconds(2)); },
+                                [&] { callbackRan = true; });
+    std::vector<int> values(epriv::PARALLEL_UPDATE_MIN_COMPONENTS, 0);
+    std::atomic<int> chunks{0};
+    epriv::updateInParallel(pool, std::span<int>(values), [&](const std::vector<std::uint32_t>& indices, std::span<int> v) {
+        ++chunks;
+        for (std::uint32_t i : indices) v[i] = 1;
+    });
+    EXPECT_EQ(chunks.load(), 2);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 1), static_cast<long>(values.size()));
+    EXPECT_FALSE(callbackRan) << "the update waited for the import and ran its callback";
+    EXPECT_EQ(pool.getPendingJobCount(), 1u);
+    release.set_value();
+    pool.waitForAll();
+    EXPECT_TRUE(callbackRan);
+}
+
+TEST(ParallelUpdate, AChunksExceptionReachesTheCaller) {
+    epriv::ThreadManager pool(2);
+    std::vector<int> values(8, 0);
+    EXPECT_THROW(epriv::updateInParallel(pool, std::span<int>(values),
+                                         [](const std::vector<std::uint32_t>&, std::span<int>) {
+                                             throw std::runtime_error("chunk failed");
+                                         }),
+                 std::runtime_error);
 }
 
 TEST(ECSSystemCI, StartsWithEveryFunctorSetToDoNothing) {

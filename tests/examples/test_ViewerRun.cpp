@@ -94,6 +94,15 @@ TEST_F(ViewerRun, AMissingModelIsOneLineAndExitCodeOneBeforeAnyWindow) {
     EXPECT_EQ(run.output, "quorvo-viewer: /nonexistent/duck.dae: cannot open the model\n");
 }
 
+TEST_F(ViewerRun, NoDisplayIsOneLineAndExitCodeOne) {
+    const ProgramRun run = Viewer::test::runProgram(QUORVO_BINARY_DIR, "env DISPLAY= '" QUORVO_VIEWER_BINARY "' '" +
+                                                                           DUCK + "' --frames=1");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(contains(run.output, "quorvo-viewer: ")) << run.output;
+    EXPECT_TRUE(contains(run.output, "cannot open a window")) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+}
+
 TEST_F(ViewerRun, AModelTheImportCannotReadEndsStartUpWithExitCodeOne) {
     const std::string garbage = (folder / "garbage.fbx").string();
     std::ofstream(garbage, std::ios::binary) << "Kaydara FBX Binary  \x00\x1a\x00 and then nothing of use";
@@ -104,6 +113,9 @@ TEST_F(ViewerRun, AModelTheImportCannotReadEndsStartUpWithExitCodeOne) {
     EXPECT_TRUE(contains(run.output, "(Mesh) " + garbage + ": ")) << run.output;
     EXPECT_EQ(Viewer::test::linesContaining(run.output, "quorvo-viewer: "), 1u) << run.output;
     EXPECT_TRUE(contains(run.output, "quorvo-viewer: " + garbage + ": no mesh of the model could be loaded\n"));
+    // ... as the last line, after the teardown's.
+    const std::string last = "quorvo-viewer: " + garbage + ": no mesh of the model could be loaded\n";
+    EXPECT_EQ(run.output.rfind(last), run.output.size() - last.size()) << run.output;
     EXPECT_TRUE(contains(run.output, "Timing summary: frames=0")) << run.output;
     EXPECT_FALSE(std::ifstream(shot).good());
 }

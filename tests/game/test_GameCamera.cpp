@@ -153,7 +153,7 @@ TEST_F(GameCameraTest, OrbitTurnsWithTheMouseAndCoastsWithDampedInertia) {
 
     input(0.0, {10.0f, 0.0f});
     camera->update(0.1);
-    const float k = static_cast<float>((1.0 - 0.1) * 0.997);
+    const float k = static_cast<float>(std::exp(-0.1) * 0.997);
     EXPECT_NEAR(camera->orbitYaw, -0.1f * k, 1e-6f);
     EXPECT_EQ(camera->orbitPitch, 0.0f);
     expectNear(eye(), P + glm::vec3(2.74f * std::sin(0.1f), 0.0f, 2.74f * std::cos(0.1f)));
@@ -171,6 +171,19 @@ TEST_F(GameCameraTest, OrbitTurnsWithTheMouseAndCoastsWithDampedInertia) {
         EXPECT_NEAR(glm::length(eye() - P), 2.74f, 1e-4f);
         previousYaw = yawAround(P);
         previousTurn = turn;
+    }
+}
+
+TEST_F(GameCameraTest, OrbitInertiaFadesWithoutReversingOnLongFrames) {
+    Prop target(*scene, box, {0.0f, 0.0f, 0.0f});
+    camera->orbit(target.entity());
+    for (const double dt : {0.5, 1.0, 1.5, 3.0}) {
+        SCOPED_TRACE(dt);
+        camera->orbitYaw = 0.05f;
+        input(0.0);
+        camera->update(dt);
+        EXPECT_GE(camera->orbitYaw, 0.0f);
+        EXPECT_LT(camera->orbitYaw, 0.05f);
     }
 }
 

@@ -174,6 +174,9 @@ TEST_F(DebugDrawTest, EveryObjectShowsItsShapeAndFrameAxesThreeTenthsLong) {
     compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-2, 0, 0)), &child);
     // The compound's axes, then each child as an object of its own: axes and twelve edges.
     cases.push_back({"compound of two boxes", std::move(compound), 3 + 2 * 15, 9});
+    // Scaled hulls come wrapped: the wrapper's axes, then the box's twelve edges at its scale.
+    static btBoxShape unitBox(btVector3(1, 1, 1));
+    cases.push_back({"uniformly scaled box", std::make_unique<btUniformScalingShape>(&unitBox, 2.0f), 15, 3});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Body body(*physics, std::move(c.shape), btTransform(turn, origin));
@@ -193,6 +196,13 @@ TEST_F(DebugDrawTest, EveryObjectShowsItsShapeAndFrameAxesThreeTenthsLong) {
         }
         EXPECT_EQ(axes, c.axisLines);
         EXPECT_EQ(axesAtOrigin, 3u);
+        if (std::string(c.name) == "uniformly scaled box") {
+            // Edges of the box of half-size 1 scaled by 2: four long.
+            for (std::size_t i = 0; i < lines.size(); i += 2) {
+                if (isAxis(lines[i])) continue;
+                EXPECT_NEAR(glm::length(lines[i + 1].position - lines[i].position), 4.0f, 1e-4f);
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // value and packed metalness/smoothness; glow, specular and packed god-ray colour. Checked
 // against the same formulas on the CPU (tolerance 1e-5), shaded and shadeless.
 
+#include "GBufferPacking.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "test_ShaderLibrarySupport.h"
 
@@ -31,11 +32,7 @@ struct Material {
     std::array<float, 3> godRays{0.4f, 0.8f, 0.3f};
 };
 
-float pack2FloatIntoFloat16(float x, float y) {
-    x = (std::clamp(x, 0.0001f, 0.9999f) + 1.0f) * 0.5f;
-    y = (std::clamp(y, 0.0001f, 0.9999f) + 1.0f) * 0.5f;
-    return std::floor(x * 100.0f) + y;
-}
+float pack2FloatIntoFloat16(float x, float y) { return Engine::test::packMetalnessSmoothness(x, y); }
 
 float pack2Nibbles(float x, float y) {
     return (std::floor(x / 0.0666f + 0.5f) + std::floor(y / 0.0666f + 0.5f) * 16.0f) / 255.0f;
@@ -183,7 +180,7 @@ TEST_F(GeometryProgram, WritesTheThreeGeometryBufferOutputs) {
         // Normal +z encodes to (0, 0).
         EXPECT_NEAR(n[0], 0.0f, 1e-6f);
         EXPECT_NEAR(n[1], 0.0f, 1e-6f);
-        EXPECT_NEAR(n[2], m.f0AndId[3] + m.ao, 1e-6f);
+        EXPECT_NEAR(n[2], Engine::test::packMaterialValue(m.f0AndId[3], m.ao), 1e-6f);
         EXPECT_NEAR(n[3], pack2FloatIntoFloat16(m.metalness, m.smoothness), 1e-5f);
         EXPECT_NEAR(g[0], m.glow, 1e-6f);
         EXPECT_EQ(g[1], 1.0f);
@@ -211,5 +208,5 @@ TEST_F(GeometryProgram, AmbientOcclusionMapScalesTheStoredMaterialValue) {
     m.aoMap = true;
     const auto out = draw(m);
     for (int t = 0; t < N * N; ++t)
-        EXPECT_NEAR(out[1][std::size_t(t * 4 + 2)], m.f0AndId[3] + m.ao * 0.5f, 1e-6f);
+        EXPECT_NEAR(out[1][std::size_t(t * 4 + 2)], Engine::test::packMaterialValue(m.f0AndId[3], m.ao * 0.5f), 1e-6f);
 }

@@ -5,6 +5,7 @@
 // few operations; exact where the formula must land exactly (the unlit mark, filmic zero,
 // Reinhard at 1, the nibble packing of (1, 1)).
 
+#include "GBufferPacking.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "test_ShaderLibrarySupport.h"
 
@@ -67,16 +68,11 @@ Vec3 normalized(Vec3 v) {
     return {v.x / len, v.y / len, v.z / len};
 }
 
-float pack2FloatIntoFloat16(float x, float y) {
-    x = (std::clamp(x, 0.0001f, 0.9999f) + 1.0f) * 0.5f;
-    y = (std::clamp(y, 0.0001f, 0.9999f) + 1.0f) * 0.5f;
-    return std::floor(x * 100.0f) + y;
-}
+float pack2FloatIntoFloat16(float x, float y) { return Engine::test::packMetalnessSmoothness(x, y); }
 
 Vec2 unpackFloat16Into2Floats(float i) {
-    const float y = i - std::floor(i);
-    const float x = (i - y) * 0.01f;
-    return {(x - 0.5f) * 2.0f, (y - 0.5f) * 2.0f};
+    const Engine::test::PackedPair p = Engine::test::unpackMetalnessSmoothness(i);
+    return {p.x, p.y};
 }
 
 float pack2Nibbles(float x, float y) {
@@ -294,10 +290,10 @@ void main(){
         EXPECT_NEAR(texel(out, 6, i, 2)[1], (d - y * 16.0f) / 255.0f, 1e-5f);
         EXPECT_NEAR(texel(out, 6, i, 2)[2], u[0] * 2.0f - 1.0f, 1e-5f);
     }
-    // Known spot values.
-    EXPECT_NEAR(texel(out, 6, 0, 0)[0], 75.625f, 1e-5f);
-    EXPECT_NEAR(texel(out, 6, 0, 0)[1], 0.5f, 1e-5f);
-    EXPECT_NEAR(texel(out, 6, 0, 0)[2], 0.25f, 1e-5f);
+    // Known spot values: metalness 0.5 is step 16 of 31, smoothness 0.25 step 16 of 63.
+    EXPECT_NEAR(texel(out, 6, 0, 0)[0], 16.0f * 64.0f + 16.0f, 1e-5f);
+    EXPECT_NEAR(texel(out, 6, 0, 0)[1], 16.0f / 31.0f, 1e-5f);
+    EXPECT_NEAR(texel(out, 6, 0, 0)[2], 16.0f / 63.0f, 1e-5f);
     EXPECT_EQ(texel(out, 6, 1, 0)[3], 1.0f) << "Pack2NibblesInto8BitChannel(1, 1) is 255 / 255";
     EXPECT_NEAR(texel(out, 6, 0, 1)[0], 10.0f / 255.0f, 1e-3f)
         << "packed F0 of 0.04 unpacks to 10/256";

@@ -257,7 +257,7 @@ TEST_F(TextureTest, LevelExamplesOfHandMadeFiles) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(TextureTest, UnusableFilesGiveAnEmptyTextureAndOneLine) {
+TEST_F(TextureTest, UnusableFilesGiveATextureWithoutGLNameAndOneLine) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -283,8 +283,8 @@ TEST_F(TextureTest, UnusableFilesGiveAnEmptyTextureAndOneLine) {
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << "the problem and the load line: " << text;
         EXPECT_TRUE(texture.images().front().levels.empty());
         EXPECT_FALSE(texture.mipmapped());
-        EXPECT_NE(texture.address(), 0u) << "an empty texture still exists";
-        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+        EXPECT_TRUE(texture.isLoaded());
+        EXPECT_EQ(texture.address(), 0u) << "a texture without data has no GL name";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
@@ -293,6 +293,37 @@ TEST_F(TextureTest, UnusableFilesGiveAnEmptyTextureAndOneLine) {
     EXPECT_NE(out.text().find("(Texture) " + path("missing.png") + ": the image cannot be decoded"),
               std::string::npos);
     EXPECT_TRUE(missing.pixels().empty());
+}
+
+TEST_F(TextureTest, DxtFilesTakeTheColourSpaceTheTextureAsksFor) {
+    // Colour maps ask for sRGB; normal, specular and glow maps for linear data, which an sRGB
+    // upload would gamma-decode.
+    struct Case {
+        const char* fourCC;
+        std::size_t bytes; // one 64 x 64 level
+        GLint requested;
+        GLint uploaded;
+    };
+    const Case cases[] = {
+        {"DXT1", 2048, GL_SRGB8_ALPHA8, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT},
+        {"DXT1", 2048, GL_RGBA8, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT},
+        {"DXT3", 4096, GL_SRGB8_ALPHA8, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT},
+        {"DXT3", 4096, GL_RGBA8, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT},
+        {"DXT5", 4096, GL_SRGB8_ALPHA8, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT},
+        {"DXT5", 4096, GL_RGBA8, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fourCC << " asked as 0x" << std::hex << c.requested);
+        const std::string file = path(std::string("space_") + c.fourCC + ".dds");
+        write(file, ddsFile(64, 64, 1, static_cast<std::uint32_t>(c.bytes), c.fourCC, c.bytes));
+        Engine::test::CaptureStdout quiet;
+        Texture texture(file, false, c.requested);
+        EXPECT_EQ(texture.images().front().internalFormat, c.uploaded);
+        ASSERT_NE(texture.address(), 0u);
+        texture.bind();
+        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), c.uploaded);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(TextureTest, ReloadRetriesAFileThatHadNoData) {

@@ -74,19 +74,27 @@ TEST_F(MaterialTest, FourFilesFillTheFirstFourSlotsOnTheirUnits) {
     material.unbind();
 }
 
-TEST_F(MaterialTest, TwoUnitSlotsBindBothUnitsAndNameTheSecond) {
-    Material material("Mirror", "");
-    auto* reflection = new Texture(writeImage("reflection.png"), false, GL_RGBA8);
-    resources->addTexture(reflection);
-    material.addMaterialComponent(reflection, MaterialComponentType::Reflection);
-    material.bind();
-    EXPECT_EQ(intUniform("ReflectionTexture"), 8);
-    for (GLenum unit : {7u, 8u}) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), reflection->address());
+TEST_F(MaterialTest, ReflectionAndRefractionSamplersKeepUnitsOfTheirOwn) {
+    // The cube samplers stay on their own units (7, 9), apart from the 2D maps (8, 10).
+    struct Case {
+        MaterialComponentType slot;
+        const char* sampler;
+        GLint unit;
+    };
+    const std::array<Case, 2> cases = {{{MaterialComponentType::Reflection, "ReflectionTexture", 7},
+                                        {MaterialComponentType::Refraction, "RefractionTexture", 9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sampler);
+        Material material(std::string("Mirror") + c.sampler, "");
+        auto* texture = new Texture(writeImage(std::string(c.sampler) + ".png"), false, GL_RGBA8);
+        resources->addTexture(texture);
+        material.addMaterialComponent(texture, c.slot);
+        material.bind();
+        EXPECT_EQ(intUniform(c.sampler), c.unit);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(c.unit));
+        EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), texture->address());
+        material.unbind();
     }
-    EXPECT_EQ(vec4Uniform("SecondConditionals"), glm::vec4(0, 0, 0, 1));
-    material.unbind();
 }
 
 TEST_F(MaterialTest, FactorsAreClampedAndRewriteTheListEntry) {
@@ -192,7 +200,7 @@ TEST_F(MaterialTest, CompressedNormalMapGivesHalfFlag) {
     }
 }
 
-TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureAndAFlagOnlyWithAGLTexture) {
+TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureWithoutGLNameAndNoFlag) {
     const std::string missing = (directory / "does_not_exist.png").string();
     Engine::test::CaptureStdout out;
     Material material("Missing", missing);
@@ -200,16 +208,9 @@ TEST_F(MaterialTest, UnreadableFileGivesARegisteredTextureAndAFlagOnlyWithAGLTex
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(resources->getTexture(missing), texture);
 
-    // The upload of a file that could not be read still creates an (empty) GL texture: flag on.
+    // A file that could not be read gives no GL texture, and the slot is skipped: flag off.
     ASSERT_TRUE(texture->isLoaded());
-    ASSERT_NE(texture->address(), 0u);
-    material.bind();
-    EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(1, 0, 0, 0));
-    material.unbind();
-
-    // Without its GL texture the slot is skipped: flag off.
-    texture->unload();
-    ASSERT_EQ(texture->address(), 0u);
+    EXPECT_EQ(texture->address(), 0u);
     material.bind();
     EXPECT_EQ(vec4Uniform("FirstConditionals"), glm::vec4(0, 0, 0, 0));
     material.unbind();

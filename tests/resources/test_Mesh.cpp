@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 using Engine::Mesh;
 using Engine::VertexData;
@@ -117,6 +119,55 @@ TEST(MeshFinalize, WeldsSharedCornersOfAQuad) {
     EXPECT_EQ(data.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(data.counts[2], 4u); // zero normals were packed for every vertex
     EXPECT_EQ(mesh.collisionData(), nullptr) << "collision data waits until a body asks for it";
+}
+
+TEST(MeshFinalize, WeldingMatchesTheFirstVertexWithinTheThresholdAnywhere) {
+    // Corners scattered about a few centres, some within the threshold of an earlier one on
+    // every axis, some just beyond on one, some exactly on cell borders and far from the origin;
+    // the indices must be those of a search of all earlier vertices in order.
+    constexpr float threshold = 0.0005f;
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    MeshImportedData in;
+    const glm::vec3 centres[] = {{0, 0, 0}, {1.5e-3f, 0, 0}, {-7.5e-4f, 7.5e-4f, 0}, {3000.0f, -2000.0f, 10.0f}};
+    for (int i = 0; i < 1500; ++i) {
+        const glm::vec3 c = centres[static_cast<std::size_t>(i) % 4];
+        const glm::vec3 jitter = (glm::vec3(next(), next(), next()) - 0.5f) * (2.5f * threshold);
+        in.points.push_back(c + jitter);
+        in.uvs.emplace_back(next() < 0.5f ? 0.0f : 0.0003f, 0.0f);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    in.points[3] = glm::vec3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    in.points[7] = glm::vec3(inf, 0.0f, 0.0f);
+    in.points[11] = glm::vec3(inf, 0.0f, 0.0f);
+
+    // The reference: every corner against every earlier output vertex.
+    std::vector<glm::vec3> points;
+    std::vector<glm::vec2> uvs;
+    std::vector<std::uint16_t> expected;
+    const auto near = [](float a, float b) { return std::abs(a - b) < threshold; };
+    for (std::size_t i = 0; i < in.points.size(); ++i) {
+        const glm::vec3 p = in.points[i];
+        const glm::vec2 uv = in.uvs[i];
+        std::size_t found = points.size();
+        for (std::size_t v = 0; v < points.size() && found == points.size(); ++v)
+            if (near(points[v].x, p.x) && near(points[v].y, p.y) && near(points[v].z, p.z) && near(uvs[v].x, uv.x) &&
+                near(uvs[v].y, uv.y))
+                found = v;
+        if (found == points.size()) {
+            points.push_back(p);
+            uvs.push_back(uv);
+        }
+        expected.push_back(static_cast<std::uint16_t>(found));
+    }
+
+    Mesh mesh;
+    finalizeVertexData(mesh, in, threshold);
+    EXPECT_EQ(mesh.getVertexData()->counts[0], points.size());
+    EXPECT_EQ(mesh.getVertexData()->indices, expected);
 }
 
 TEST(MeshFinalize, WeldingIsStrictlyBelowTheThreshold) {

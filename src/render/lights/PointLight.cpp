@@ -2,6 +2,7 @@
 
 #include "ecs/ComponentBody.h"
 #include "ecs/Scene.h"
+#include "render/lights/LightReach.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,7 @@ float PointLight::calculateLightRadius() {
     // Solve constant + linear d + exponent d^2 = 51.2 m for d: beyond it the light adds less
     // than 1/51.2 of its brightest channel.
     const float brightest = std::max({color.r, color.g, color.b});
-    const float radius =
-        (std::sqrt(linear * linear - 4.0f * exponent * (constant - brightest * 51.2f)) - linear) / (2.0f * exponent);
+    const float radius = Engine::lightReach(constant, linear, exponent, brightest);
     if (ComponentBody* body = getComponent<ComponentBody>()) body->setScale(radius, radius, radius);
     return radius;
 }

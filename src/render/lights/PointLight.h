@@ -13,7 +13,8 @@ public:
 
     /**
      * @brief The distance at which the light falls to 1/51.2 of its brightest channel under the
-     * constant-linear-exponent model; the body's scale becomes that radius on all three axes.
+     * constant-linear-exponent model (Engine::lightReach: finite, 0 for a light that reaches
+     * nothing, which then draws nothing); the body's scale becomes that radius on all three axes.
      * Does not store `cullingRadius`: callers that change the colour or attenuation do.
      */
     virtual float calculateLightRadius();

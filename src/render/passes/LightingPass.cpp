@@ -110,14 +110,14 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
 }
 
 void Renderer::drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume) {
-    if (!light.active) return;
+    // A light that reaches nothing (radius 0) draws nothing, whatever its kind.
+    if (!light.active || !(light.cullingRadius > 0.0f)) return;
     const float r = volumeRadius(light);
     if (r <= 0.0f) return;
     const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
     if (lens == nullptr) return;
     const glm::vec3 position = light.position();
-    for (const glm::vec4& plane : lens->planes)
-        if (glm::dot(glm::vec3(plane), position) + plane.w > 2.0f * r) return;
+    if (lens->sphereIntersectTest(position, r) == 0) return;
     const float distance = glm::distance(cameraPosition, position);
     if (distance > r * LIGHT_DRAW_DISTANCE_RADII) return;
 

@@ -43,8 +43,12 @@ vec3 DecodeOctahedron(vec2 n){
 }
 )GLSL";
 
-// Several values in one float channel. Metalness and smoothness share a 16-bit float:
-// floor((x + 1) / 2 * 100) carries x in its integer part, (y + 1) / 2 the fraction.
+// Several values in one float channel. The geometry buffer keeps the packed values in 16-bit
+// floats, whose conversion may truncate or round to nearest: every packed value is one the 16-bit
+// float holds exactly, so it comes back unchanged under either.
+// Metalness (5 bits) and smoothness (6 bits) share an integer below 2048. The material value is
+// the material id plus its ambient occlusion in as many steps as the 16-bit float has between
+// the id and the next integer (1024 below 2, halving with each power of two).
 extern const std::string_view floatPackingCode = R"GLSL(
 vec3 Unpack3FloatsInto1FloatUnsigned(float v){
     return vec3(mod(v, 1.0), mod(v * 256.0, 1.0), mod(v * 65536.0, 1.0));
@@ -53,19 +57,34 @@ vec3 Unpack3FloatsInto1Float(float v){
     return Unpack3FloatsInto1FloatUnsigned(v) * 2.0 - 1.0;
 }
 float Pack2FloatIntoFloat16(float x, float y){
-    x = clamp(x, 0.0001, 0.9999);
-    y = clamp(y, 0.0001, 0.9999);
-    x = (x + 1.0) * 0.5;
-    y = (y + 1.0) * 0.5;
-    return floor(x * 100.0) + y;
+    float m = floor(clamp(x, 0.0, 1.0) * 31.0 + 0.5);
+    float s = floor(clamp(y, 0.0, 1.0) * 63.0 + 0.5);
+    return m * 64.0 + s;
 }
 vec2 UnpackFloat16Into2Floats(float i){
-    vec2 result;
-    result.y = i - floor(i);
-    result.x = (i - result.y) * 0.01;
-    result.x = (result.x - 0.5) * 2.0;
-    result.y = (result.y - 0.5) * 2.0;
-    return result;
+    float n = floor(i + 0.5);
+    float m = floor(n / 64.0 + 0.001);
+    float s = n - m * 64.0;
+    return vec2(m / 31.0, min(s / 63.0, 0.999));
+}
+float MaterialValueSteps(float id){
+    float steps = 1024.0;
+    float power = 2.0;
+    for(int k = 0; k < 10; ++k){
+        if(id >= power)
+            steps *= 0.5;
+        power *= 2.0;
+    }
+    return steps;
+}
+float PackMaterialValue(float id, float ao){
+    float steps = MaterialValueSteps(id);
+    return id + floor(clamp(ao, 0.0, 1.0) * (steps - 1.0) + 0.5) / steps;
+}
+vec2 UnpackMaterialValue(float v){
+    float id = floor(v);
+    float steps = MaterialValueSteps(id);
+    return vec2(id, (v - id) * steps / (steps - 1.0));
 }
 )GLSL";
 

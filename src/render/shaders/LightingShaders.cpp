@@ -39,7 +39,8 @@ varying vec2 texcoords;
 // that a pixel never turns NaN (which additive blending would spread into the lighting target).
 constexpr std::string_view lightModels = R"GLSL(
 vec3 SchlickFrensel(float theta, vec3 _F0){
-    return _F0 + (vec3(1.0) - _F0) * pow(1.0 - theta, 5.0);
+    // theta may round to just above 1 (light at the eye): pow of a negative base is undefined.
+    return _F0 + (vec3(1.0) - _F0) * pow(clamp(1.0 - theta, 0.0, 1.0), 5.0);
 }
 float DiffuseOrenNayar(vec3 _ViewDir, vec3 _LightDir, float _NdotL, float _VdotN, float _alpha){
     float A = 1.0 - 0.5 * _alpha / (_alpha + 0.33);
@@ -117,9 +118,9 @@ vec3 CalcLightInternal(vec3 LightDir, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv)
     float SpecularStrength = misc.g;
     vec3 MaterialAlbedoTexture = texture2D(gDiffuseMap, uv).rgb;
     vec4 normalSample = texture2D(gNormalMap, uv);
-    float MaterialValue = normalSample.b;
-    int index = clamp(int(floor(MaterialValue)), 0, MATERIAL_COUNT_LIMIT - 1);
-    float ao = (fract(MaterialValue) + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    vec2 idAndAO = UnpackMaterialValue(normalSample.b);
+    int index = clamp(int(idAndAO.x), 0, MATERIAL_COUNT_LIMIT - 1);
+    float ao = (idAndAO.y + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
     vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
     float metalness = metalnessSmoothness.x;
     float smoothness = metalnessSmoothness.y;
@@ -315,9 +316,9 @@ void main(){
     vec4 normalSample = texture2D(gNormalMap, uv);
     vec3 PxlNormal = DecodeOctahedron(normalSample.rg);
     vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
-    float MaterialValue = normalSample.b;
-    int index = clamp(int(floor(MaterialValue)), 0, MATERIAL_COUNT_LIMIT - 1);
-    float ao = (fract(MaterialValue) + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    vec2 idAndAO = UnpackMaterialValue(normalSample.b);
+    int index = clamp(int(idAndAO.x), 0, MATERIAL_COUNT_LIMIT - 1);
+    float ao = (idAndAO.y + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
     vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
     float metalness = metalnessSmoothness.x;
     float smoothness = metalnessSmoothness.y;
@@ -328,7 +329,7 @@ void main(){
     vec3 R = reflect(-ViewDir, PxlNormal);
     float VdotN = max(0.0, dot(ViewDir, PxlNormal));
     float roughness = 1.0 - smoothness;
-    vec3 kS = F0 + (max(vec3(1.0 - roughness), F0) - F0) * pow(1.0 - VdotN, 5.0);
+    vec3 kS = F0 + (max(vec3(1.0 - roughness), F0) - F0) * pow(clamp(1.0 - VdotN, 0.0, 1.0), 5.0);
     vec3 kD = (ConstantOneVec3 - kS) * (1.0 - metalness);
     vec3 factors = Unpack3FloatsInto1FloatUnsigned(ScreenData.x);
 
@@ -443,7 +444,7 @@ void main(){
         if(NdotL > 0.0){
             float G = GeometrySchlickGGXBRDF(NdotV, a) * GeometrySchlickGGXBRDF(NdotL, a);
             float G_Vis = (G * VdotH) / max(NdotH * NdotV, 0.00001);
-            float Fc = pow(1.0 - VdotH, 5.0);
+            float Fc = pow(clamp(1.0 - VdotH, 0.0, 1.0), 5.0);
             A += (1.0 - Fc) * G_Vis;
             B += Fc * G_Vis;
         }

@@ -115,7 +115,7 @@ void main(){
     if(SecondConditionals.z > 0.5)
         smoothness *= texture2D(SmoothnessTexture, uv).r;
 #endif
-    float materialValue = Material_F0AndID.w + ao;
+    float materialValue = PackMaterialValue(Material_F0AndID.w, ao);
 
     if(FirstConditionals.x > 0.5)
         color *= diffuseSample;

@@ -136,7 +136,7 @@ extern const std::string_view constantsCode;
 /// encoding" fragment of assembly is constants + this).
 extern const std::string_view normalEncodingFunctions;
 /// `Unpack3FloatsInto1FloatUnsigned`, `Unpack3FloatsInto1Float`, `Pack2FloatIntoFloat16`,
-/// `UnpackFloat16Into2Floats`.
+/// `UnpackFloat16Into2Floats`, `MaterialValueSteps`, `PackMaterialValue`, `UnpackMaterialValue`.
 extern const std::string_view floatPackingCode;
 /// SMAA common code: `mad`, `saturate`, `round` overloads, `SMAAMovc`, the `API_V_*` macros.
 extern const std::string_view smaaCommonCode;
