@@ -3,6 +3,7 @@
 #include "core/EventManager.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "render/lights/LightReach.h"
 #include "render/lights/LightType.h"
 #include "render/lights/PointLight.h"
@@ -21,7 +22,8 @@ constexpr float ANY = -1.0f; // no exact expectation: checked against the attenu
 TEST(LightReach, PointLightRadiusIsFiniteAndNonNegativeForEveryInput) {
     Engine::epriv::EventManager events;
     Engine::ResourceManager resources;
-    Engine::Scene& scene = *new Engine::Scene("Lights"); // owned by the resource manager
+    Engine::SceneManager scenes;
+    Engine::Scene& scene = *new Engine::Scene("Lights"); // owned by the scene list
     PointLight light(0.0f, 0.0f, 0.0f, scene);
     const Engine::AttenuationPreset& preset0 = Engine::LIGHT_ATTENUATION_PRESETS[0];
     const Engine::AttenuationPreset& preset2 = Engine::LIGHT_ATTENUATION_PRESETS[2];
