@@ -34,6 +34,8 @@ public:
     MeshCollisionFactory& operator=(const MeshCollisionFactory&) = delete;
 
     [[nodiscard]] Mesh& mesh() const { return *m_Mesh; }
+    /// The mesh that took over this factory's data (the shapes do not change).
+    void setMesh(Mesh& mesh) { m_Mesh = &mesh; }
     /// The simplified hull (margin 0.001); null for a mesh without positions.
     [[nodiscard]] btConvexHullShape* convexHull() const { return m_ConvexHull.get(); }
     [[nodiscard]] btTriangleMesh* triangleMesh() const { return m_TriangleMesh.get(); }

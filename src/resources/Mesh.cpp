@@ -122,6 +122,16 @@ void Mesh::buildCollisionFactory() {
 
 void Mesh::setSkeleton(std::unique_ptr<MeshSkeleton> skeleton) { m_Skeleton = std::move(skeleton); }
 
+void Mesh::takeDataOf(Mesh& staged) {
+    m_VertexData = std::move(staged.m_VertexData);
+    m_Skeleton = std::move(staged.m_Skeleton);
+    m_CollisionFactory = std::move(staged.m_CollisionFactory);
+    if (m_CollisionFactory) m_CollisionFactory->setMesh(*this);
+    radiusBox = staged.radiusBox;
+    radius = staged.radius;
+    threshold = staged.threshold;
+}
+
 void DefaultMeshBindFunctor::operator()() const {
     if (VertexData* data = mesh->getVertexData()) data->bind();
 }

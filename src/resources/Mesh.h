@@ -62,6 +62,9 @@ public:
     [[nodiscard]] epriv::MeshCollisionFactory* getCollisionFactory() const { return m_CollisionFactory.get(); }
     /// Replaces the collision factory by a new one built from the current vertex data.
     void buildCollisionFactory();
+    /// Takes over `staged`'s vertex data, skeleton, collision factory, bounds and threshold
+    /// (the hand-over of a mesh filled on a worker); `staged` is left empty. Main thread.
+    void takeDataOf(Mesh& staged);
     [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
     void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
 

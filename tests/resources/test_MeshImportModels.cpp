@@ -1,7 +1,14 @@
 // Meshes loaded through loadMesh on the worker pool and uploaded on the main thread: real models
 // from Debian's assimp-testmodels package (nobody here wrote them), checked against what Assimp
 // itself reports, a skinned and animated one, and .objcc files uploaded to the GPU.
+#include "core/EventManager.h"
 #include "core/ThreadManager.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentCamera.h"
+#include "ecs/ComponentModel.h"
+#include "ecs/EntityWrapper.h"
+#include "ecs/Scene.h"
+#include "physics/MeshCollisionFactory.h"
 #include "render/RenderManager.h"
 #include "resources/Mesh.h"
 #include "resources/MeshSkeleton.h"
@@ -18,11 +25,13 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Engine;
@@ -246,6 +255,47 @@ TEST_F(MeshImportModels, TextConstructorUploadsAWeldedCustomMesh) {
     EXPECT_NE(out.text().find("(Mesh) Custom Mesh: 1 triangle(s) with indices outside their lists skipped\n"),
               std::string::npos);
     EXPECT_TRUE(bad.getVertexData()->indices.empty());
+}
+
+TEST_F(MeshImportModels, ALoadingMeshIsHandedOverWithItsUploadAndModelsThenTakeItsRadius) {
+    const test::TempDirectory folder("quorvo_handover_test_");
+    const std::string file = (folder / "tetra.obj").string();
+    std::ofstream(file) << "v 2 0 0\nv 0 1 0\nv 0 0 1\nv -1 -1 -1\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n";
+    epriv::EventManager events;
+    test::CaptureStdout quiet;
+    const std::vector<Handle> handles = resources->loadMesh(file);
+    ASSERT_EQ(handles.size(), 1u);
+    Mesh* mesh = resources->get<Mesh>(handles.front());
+    ASSERT_NE(mesh, nullptr);
+
+    // A model built at once, as a game's start-up does.
+    auto* scene = new Scene("HandOver"); // the resource manager owns it
+    EntityWrapper object(*scene);
+    object.addComponent<ComponentBody>();
+    ComponentModel* model = object.addComponent<ComponentModel>(handles.front(), Handle());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->radius(), 0.0f);
+
+    // The worker has long finished with so small a file; until the completion step the
+    // registered mesh holds nothing of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(mesh->isLoaded());
+    EXPECT_EQ(mesh->getVertexData(), nullptr) << "the worker wrote into the registered mesh";
+    EXPECT_EQ(mesh->getCollisionFactory(), nullptr);
+
+    threads->waitForAll(); // the completion step: hand-over and upload
+    ASSERT_TRUE(mesh->isLoaded());
+    ASSERT_NE(mesh->getVertexData(), nullptr);
+    ASSERT_NE(mesh->getCollisionFactory(), nullptr);
+    EXPECT_EQ(&mesh->getCollisionFactory()->mesh(), mesh);
+    EXPECT_NEAR(mesh->getRadius(), 2.0f, 1e-5f);
+
+    // Culling picks the radius up.
+    ComponentCamera lens(Entity(), 60.0f, 1.0f, 0.1f, 100.0f);
+    lens.updatePlanes();
+    const glm::vec3 position(0.0f, 0.0f, -10.0f);
+    model->cull(&position, lens, glm::vec3(0.0f));
+    EXPECT_NEAR(model->radius(), 2.0f, 1e-5f);
 }
 
 TEST_F(MeshImportModels, TheGamesFourMeshesLoadWithTheirLines) {
