@@ -85,7 +85,9 @@ void Mesh::load() {
 
 void Mesh::unload() {
     if (!isLoaded()) return;
-    releaseData();
+    // The collision data stays until the mesh goes: bodies' shapes point into it.
+    m_VertexData.reset();
+    m_Skeleton.reset();
     std::cout << "(Mesh) ";
     EngineResource::unload();
 }

@@ -44,8 +44,8 @@ public:
 
     /// Uploads the vertex data and logs "(Mesh) : <name> - loaded."; nothing if already loaded.
     void load() override;
-    /// Releases the vertex data, skeleton and collision factory and logs the unload line;
-    /// nothing if not loaded.
+    /// Releases the vertex data and skeleton and logs the unload line; nothing if not loaded.
+    /// The collision factory stays until the mesh is destroyed: live shapes point into it.
     void unload() override;
     /// WindowFullscreenChanged: the context is new, so the vertex array is built again.
     void onEvent(const Event& e) override;
