@@ -25,6 +25,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -209,6 +210,48 @@ TEST_F(MeshImportModels, AModelWhoseBoneIsNoNodeFailsOnTheWorkerWithOneLine) {
     ASSERT_EQ(meshes.size(), 1u);
     EXPECT_FALSE(meshes[0]->isLoaded());
     EXPECT_EQ(meshes[0]->getVertexData(), nullptr);
+}
+
+// A DirectX text file of one triangle skinned to `bones` frames under the root: every bone weighs
+// vertex 0, the first also vertex 1; vertex 2 has no weight.
+std::string skinnedTriangle(int bones) {
+    const std::string identity = "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0";
+    std::string x = "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { " + identity + ";; }\n";
+    for (int b = 0; b < bones; ++b)
+        x += " Frame B" + std::to_string(b) + " { FrameTransformMatrix { " + identity + ";; } }\n";
+    x += " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n";
+    x += "  XSkinMeshHeader { 1; 1; " + std::to_string(bones) + "; }\n";
+    for (int b = 0; b < bones; ++b) {
+        const std::string share = std::to_string(1.0 / bones);
+        x += "  SkinWeights { \"B" + std::to_string(b) + "\"; " + (b == 0 ? "2; 0,1; " + share + ",1.0; " : "1; 0; " + share + "; ") +
+             identity + ";; }\n";
+    }
+    return x + " }\n}\n";
+}
+
+TEST_F(MeshImportModels, TooManyBonesAreRefusedAndUnweightedVerticesNamedInOneLine) {
+    const test::TempDirectory folder("quorvo_bones_test_");
+    const struct {
+        const char* name;
+        int bones;
+        bool loads;
+        std::string line;
+    } cases[] = {
+        {"101 bones", 101, false, "has 101 bones, more than the 100 the shaders take; nothing loaded\n"},
+        {"2 bones, one vertex unweighted", 2, true,
+         ": 1 vertices of mesh \"Root\" have no bone weight; they keep their place when it is animated\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / (std::to_string(c.bones) + "_bones.x")).string();
+        std::ofstream(file) << skinnedTriangle(c.bones);
+        std::string output;
+        const std::vector<Mesh*> meshes = load(file, output);
+        ASSERT_EQ(meshes.size(), 1u) << output;
+        EXPECT_EQ(meshes[0]->isLoaded(), c.loads) << output;
+        EXPECT_NE(output.find(c.line), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), c.loads ? 2 : 1) << output;
+    }
 }
 
 TEST_F(MeshImportModels, ObjccFileIsUploadedOnTheMainThreadWithOneLine) {
