@@ -89,10 +89,13 @@ Engine::MeshInstance* ComponentModel::getMeshInstance(std::size_t index) const {
 void ComponentModel::calculateRadius() {
     float r = 0.0f;
     glm::vec3 box(0.0f);
+    m_RadiusAwaitsMeshes = false;
     for (const auto& instance : meshInstances) {
         const glm::vec3 p(instance->modelMatrix()[3]);
         const float s = largestComponent(instance->scale);
         const Engine::Mesh* mesh = instance->mesh();
+        // A mesh still loading has no data yet: it arrives with its upload, on the main thread.
+        if (mesh != nullptr && !mesh->isLoaded()) m_RadiusAwaitsMeshes = true;
         const float m = mesh ? mesh->getRadius() : 0.0f;
         const glm::vec3 meshBox = mesh ? mesh->getRadiusBox() : glm::vec3(0.0f);
         r = std::max(r, glm::length(p) + m * s);
@@ -114,6 +117,12 @@ void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& 
     if (bodyPosition == nullptr) {
         for (const auto& instance : meshInstances) instance->passedRenderCheck = false;
         return;
+    }
+    if (m_RadiusAwaitsMeshes) {
+        const bool loaded = std::all_of(meshInstances.begin(), meshInstances.end(), [](const auto& instance) {
+            return instance->mesh() == nullptr || instance->mesh()->isLoaded();
+        });
+        if (loaded) calculateRadius();
     }
     const float R = m_Radius;
     const float farthest = R * Engine::epriv::MODEL_DRAW_DISTANCE_RADII;

@@ -62,7 +62,8 @@ public:
 
     /**
      * @brief Radius of a sphere around the owner's position holding every instance, and the
-     * per-axis extent, both scaled by the largest component of the owner body's scale.
+     * per-axis extent, both scaled by the largest component of the owner body's scale. A mesh
+     * still loading has no size yet; culling computes them again once every mesh has loaded.
      */
     void calculateRadius();
     [[nodiscard]] float radius() const { return m_Radius; }
@@ -81,6 +82,7 @@ private:
     std::vector<std::unique_ptr<Engine::MeshInstance>> meshInstances; // in the order added; index = position
     float m_Radius = 0.0f;
     glm::vec3 m_RadiusBox{0.0f};
+    bool m_RadiusAwaitsMeshes = false; // a mesh was not loaded when the radius was computed
 };
 
 namespace Engine::epriv {

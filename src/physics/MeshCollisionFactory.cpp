@@ -162,7 +162,7 @@ void deleteShape(btCollisionShape* shape) {
 
 MeshCollisionFactory* collisionFactoryOf(Mesh& mesh) {
     if (MeshCollisionData* data = mesh.collisionData()) return static_cast<MeshCollisionFactory*>(data);
-    if (mesh.pendingUpload() || mesh.getVertexData() == nullptr) return nullptr;
+    if (mesh.getVertexData() == nullptr) return nullptr;
     auto factory = std::make_unique<MeshCollisionFactory>(mesh);
     MeshCollisionFactory* built = factory.get();
     mesh.setCollisionData(std::move(factory));

@@ -50,8 +50,8 @@ private:
     std::unique_ptr<btBvhTriangleMeshShape> m_BvhShape;
 };
 
-/// The collision data of `mesh`, built the first time it is asked for; null while a loader's
-/// worker may still be filling the mesh (before its upload ran) and for a mesh without data.
+/// The collision data of `mesh`, built the first time it is asked for; null for a mesh without
+/// data (a loading mesh gets its data only with its upload, on the main thread).
 [[nodiscard]] MeshCollisionFactory* collisionFactoryOf(Mesh& mesh);
 
 /// Deletes a shape handed out by buildShape/buildCompound, with the children of a compound

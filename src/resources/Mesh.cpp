@@ -84,7 +84,9 @@ void Mesh::load() {
 
 void Mesh::unload() {
     if (!isLoaded()) return;
-    releaseData();
+    // The collision data stays until the mesh goes: bodies' shapes point into it.
+    m_VertexData.reset();
+    m_Skeleton.reset();
     std::cout << "(Mesh) ";
     EngineResource::unload();
 }
@@ -115,6 +117,14 @@ void Mesh::draw() const {
 void Mesh::setVertexData(std::unique_ptr<VertexData> vertexData) { m_VertexData = std::move(vertexData); }
 
 void Mesh::setSkeleton(std::unique_ptr<MeshSkeleton> skeleton) { m_Skeleton = std::move(skeleton); }
+
+void Mesh::takeDataOf(Mesh& staged) {
+    m_VertexData = std::move(staged.m_VertexData);
+    m_Skeleton = std::move(staged.m_Skeleton);
+    radiusBox = staged.radiusBox;
+    radius = staged.radius;
+    threshold = staged.threshold;
+}
 
 void DefaultMeshBindFunctor::operator()() const {
     if (VertexData* data = mesh->getVertexData()) data->bind();

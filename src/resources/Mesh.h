@@ -42,8 +42,8 @@ public:
 
     /// Uploads the vertex data and logs "(Mesh) : <name> - loaded."; nothing if already loaded.
     void load() override;
-    /// Releases the vertex data, skeleton and collision data and logs the unload line;
-    /// nothing if not loaded.
+    /// Releases the vertex data and skeleton and logs the unload line; nothing if not loaded.
+    /// The collision data stays until the mesh is destroyed: live shapes point into it.
     void unload() override;
     /// WindowFullscreenChanged: the context is new, so the vertex array is built again.
     void onEvent(const Event& e) override;
@@ -59,12 +59,11 @@ public:
     void setVertexData(std::unique_ptr<VertexData> vertexData);
     /// The collision data physics built for this mesh; null until a body first asked for it.
     [[nodiscard]] MeshCollisionData* collisionData() const { return m_CollisionData.get(); }
-    /// Takes `data` as the mesh's collision data (it goes with the mesh's other data).
+    /// Takes `data` as the mesh's collision data (it goes with the mesh).
     void setCollisionData(std::unique_ptr<MeshCollisionData> data) { m_CollisionData = std::move(data); }
-    /// Set while a loader's worker may be filling the mesh: until the loader's upload has run on
-    /// the main thread, nothing else reads its data. Main thread only.
-    void setPendingUpload(bool pending) { m_PendingUpload = pending; }
-    [[nodiscard]] bool pendingUpload() const { return m_PendingUpload; }
+    /// Takes over `staged`'s vertex data, skeleton, bounds and threshold (the hand-over of a mesh
+    /// filled on a worker); `staged` is left empty. Main thread.
+    void takeDataOf(Mesh& staged);
     [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
     void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
 
@@ -83,7 +82,6 @@ private:
     glm::vec3 radiusBox{0.0f};
     float radius = 0.0f;
     float threshold = DEFAULT_THRESHOLD;
-    bool m_PendingUpload = false;
 };
 
 /// Binds the mesh's vertex array through the state cache, or without one its buffers and

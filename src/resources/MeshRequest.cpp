@@ -62,7 +62,6 @@ bool MeshRequest::populate() {
         auto mesh = std::make_unique<Mesh>();
         mesh->setName(name);
         mesh->setThreshold(threshold);
-        mesh->setPendingUpload(true);
         Mesh* raw = mesh.get();
         const Handle handle = table->addResource(raw, ResourceType::Mesh);
         if (handle.value == 0) {
@@ -70,7 +69,10 @@ bool MeshRequest::populate() {
             return false; // not taken: the unique_ptr still owns it
         }
         mesh.release();
-        parts.push_back({raw, handle, name});
+        auto staged = std::make_unique<Mesh>();
+        staged->setName(name);
+        staged->setThreshold(threshold);
+        parts.push_back({raw, handle, name, std::move(staged)});
         return true;
     };
 
@@ -119,14 +121,14 @@ void MeshRequest::loadCPU() {
         std::string error;
         if (epriv::isObjccExtension(fileExtension)) {
             for (MeshRequestPart& part : parts) {
-                if (!loadObjcc(*part.mesh, error)) return fail(error);
+                if (!loadObjcc(*part.staged, error)) return fail(error);
             }
             return;
         }
         if (!importer) return fail("no imported scene");
         if (!importer->checkBones(error)) return fail(error);
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (!importer->fill(i, *parts[i].mesh, error)) return fail(error);
+            if (!importer->fill(i, *parts[i].staged, error)) return fail(error);
         }
         importer.reset(); // the scene is no longer needed
     } catch (const std::exception& e) {
@@ -135,10 +137,13 @@ void MeshRequest::loadCPU() {
 }
 
 void MeshRequest::loadGPU() {
-    for (MeshRequestPart& part : parts) part.mesh->setPendingUpload(false);
-    if (m_Failed) return;
     for (MeshRequestPart& part : parts) {
-        if (part.mesh->getVertexData()) part.mesh->load();
+        if (!m_Failed && part.staged) {
+            part.mesh->takeDataOf(*part.staged);
+            if (part.mesh->getVertexData()) part.mesh->load();
+        }
+        // Freed here, on the main thread, rather than wherever the request's last owner lets go.
+        part.staged.reset();
     }
 }
 

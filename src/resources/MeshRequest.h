@@ -1,8 +1,9 @@
 #pragma once
 // MeshRequest: one file's way into the engine as meshes. The meshes are created and registered
-// on the calling (main) thread, filled on a worker (loadCPU), and uploaded on the main thread
-// when the job has finished (loadGPU, the job's completion callback), each logging
-// "(Mesh) : <name> - loaded.".
+// on the calling (main) thread; a worker fills a staged copy of each (loadCPU), and on the main
+// thread, when the job has finished, each registered mesh takes its staged data over and is
+// uploaded (loadGPU, the job's completion callback), logging "(Mesh) : <name> - loaded.". Until
+// then the registered meshes hold no data.
 //
 // ".objcc" files (exact, case-sensitive extension) are mapped read-only and converted in one
 // pass; every other path goes through Assimp (ModelImporter). Bad input never reads outside the
@@ -27,6 +28,9 @@ struct MeshRequestPart {
     Mesh* mesh = nullptr; ///< owned by the ResourceManager
     Handle handle{};
     std::string name;
+    /// What the worker fills: the registered mesh is not touched until the upload takes it over
+    /// on the main thread.
+    std::unique_ptr<Mesh> staged;
 };
 
 class MeshRequest final : public std::enable_shared_from_this<MeshRequest> {
@@ -51,9 +55,10 @@ public:
 
     /// Creates and registers one mesh per part (see class comment). False when the import fails.
     bool populate();
-    /// Fills the parts' meshes; on failure prints one line and marks the request failed.
+    /// Fills the parts' staged meshes; on failure prints one line and marks the request failed.
     void loadCPU();
-    /// Uploads and loads every part's mesh unless the request failed. Main thread, GL current.
+    /// Unless the request failed, every part's mesh takes its staged data over, is uploaded and
+    /// loaded; the staged meshes are freed either way. Main thread, GL current.
     void loadGPU();
 
     [[nodiscard]] bool failed() const { return m_Failed; }

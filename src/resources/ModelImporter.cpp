@@ -2,6 +2,7 @@
 
 #include "resources/Mesh.h"
 #include "resources/MeshImportedData.h"
+#include "resources/MeshSkeleton.h"
 #include "resources/TangentSpace.h"
 
 #include <assimp/Importer.hpp>
@@ -11,6 +12,8 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 
+#include <algorithm>
+#include <iostream>
 #include <string>
 
 namespace Engine::epriv {
@@ -188,6 +191,18 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
     if (source.HasBones()) {
         skeleton = std::make_unique<MeshSkeleton>();
         buildSkeleton(source, *skeleton, vertexBoneIDs, vertexBoneWeights);
+        // The shaders hold 100 bone matrices: more would skin with the wrong bones.
+        if (skeleton->m_NumBones > MAX_SHADER_BONES) {
+            error = "mesh \"" + std::string(source.mName.C_Str()) + "\" has " + std::to_string(skeleton->m_NumBones) +
+                    " bones, more than the " + std::to_string(MAX_SHADER_BONES) + " the shaders take";
+            return false;
+        }
+        const auto unweighted = std::count_if(vertexBoneWeights.begin(), vertexBoneWeights.end(), [](const glm::vec4& w) {
+            return !(w.x + w.y + w.z + w.w > 0.0f);
+        });
+        if (unweighted > 0)
+            std::cout << "(Mesh) " << file << ": " << unweighted << " vertices of mesh \"" << source.mName.C_Str()
+                      << "\" have no bone weight; they keep their place when it is animated" << std::endl;
     }
 
     // Corners in face order: indexed formats share vertices between faces, so the vertex list

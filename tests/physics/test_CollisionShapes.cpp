@@ -212,17 +212,15 @@ TEST(MeshCollisionFactory, TriangleDataSharesOneVertexPerDistinctPosition) {
     }
 }
 
-TEST(MeshCollisionFactory, IsBuiltWhenABodyFirstAsksAndNeverWhileALoaderFillsTheMesh) {
+TEST(MeshCollisionFactory, IsBuiltWhenABodyFirstAsksAndSharedByLaterBodies) {
     auto mesh = tetrahedron();
     EXPECT_EQ(mesh->collisionData(), nullptr) << "loading builds no collision data";
 
-    // A loader's worker may still be writing the mesh: shapes of it stay empty, nothing is built.
-    mesh->setPendingUpload(true);
-    EXPECT_EQ(buildShape(mesh.get(), CollisionType::ConvexHull)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
-    EXPECT_EQ(mesh->collisionData(), nullptr);
+    // A mesh whose data has not arrived yet (a loading one) gets empty shapes and no data.
+    Mesh waiting;
+    EXPECT_EQ(buildShape(&waiting, CollisionType::ConvexHull)->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+    EXPECT_EQ(waiting.collisionData(), nullptr);
 
-    // After the upload the first body builds it once; later bodies share it.
-    mesh->setPendingUpload(false);
     const auto first = buildShape(mesh.get(), CollisionType::ConvexHull);
     ASSERT_NE(mesh->collisionData(), nullptr);
     const Engine::MeshCollisionData* built = mesh->collisionData();

@@ -5,6 +5,7 @@
 // integral (single-precision sums on the GPU against the same sums in double on the CPU).
 
 #include "BRDFReference.h"
+#include "GBufferPacking.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "test_ShaderLibrarySupport.h"
 
@@ -346,10 +347,8 @@ TEST_F(EffectShaders, ImageBasedLightFollowsTheSplitSum) {
     const float metalness = 0.2f, smoothness = 0.6f;
     // The metalness the shader unpacks from the 16-bit channel (head-on, the smoothness does not
     // enter the result: the Fresnel term is F0 and both maps are uniform).
-    const float packedMS =
-        std::floor((metalness + 1.0f) * 0.5f * 100.0f) + (smoothness + 1.0f) * 0.5f;
-    const float y = packedMS - std::floor(packedMS);
-    const float m = ((packedMS - y) * 0.01f - 0.5f) * 2.0f;
+    const float packedMS = Engine::test::packMetalnessSmoothness(metalness, smoothness);
+    const float m = Engine::test::unpackMetalnessSmoothness(packedMS).x;
     GLName diffuse = makeConstantTexture(W, W, albedo[0], albedo[1], albedo[2], 1.0f);
     GLName normal = makeConstantTexture(W, W, 0.0f, 0.0f, 0.5f, packedMS);
     GLName depth = makeConstantTexture(W, W, 0.5f, 0.5f, 0.5f, 0.5f);
@@ -414,7 +413,7 @@ TEST_F(EffectShaders, ImageBasedLightFollowsTheSplitSum) {
                               std::fmod(factorsPacked * 65536.0f, 1.0f)};
     const float f0Unpacked[3] = {std::fmod(f0Packed, 1.0f), std::fmod(f0Packed * 256.0f, 1.0f),
                                  std::fmod(f0Packed * 65536.0f, 1.0f)};
-    const float ao = 0.5f + 0.0001f;
+    const float ao = Engine::test::unpackMaterialValue(0.5f).y + 0.0001f; // material 0
     const auto lit = run(true);
     for (int k = 0; k < 3; ++k) {
         // Head-on view (V = N): the Fresnel term is F0 itself.

@@ -3,6 +3,8 @@
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "gl/GLContextVersion.h"
+#include "physics/CollisionType.h"
+#include "physics/MeshCollisionFactory.h"
 #include "render/RenderManager.h"
 #include "resources/Mesh.h"
 #include "resources/VertexData.h"
@@ -11,6 +13,7 @@
 #include "support/GLContext.h"
 
 #include <GL/glew.h>
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -163,6 +166,25 @@ TEST_F(MeshGL, BlockModeUpdatesOnlyTheChangedBlock) {
     void* pointer = nullptr;
     glGetVertexAttribPointerv(1, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pointer), 24u);
+}
+
+TEST_F(MeshGL, UnloadKeepsTheCollisionDataLiveShapesPointInto) {
+    Engine::test::CaptureStdout quiet;
+    Mesh mesh("Ground", 4.0f, 4.0f);
+    ASSERT_TRUE(mesh.isLoaded());
+    const Engine::epriv::MeshCollisionFactory* factory = Engine::epriv::collisionFactoryOf(mesh);
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(factory->bvhShape(), nullptr);
+    const Engine::epriv::ShapePtr ground = Engine::epriv::buildShape(&mesh, Engine::CollisionType::TriangleShapeStatic);
+    ASSERT_EQ(ground->getShapeType(), SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE);
+    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(ground.get());
+    ASSERT_EQ(scaled->getChildShape(), factory->bvhShape());
+
+    mesh.unload();
+    EXPECT_FALSE(mesh.isLoaded());
+    EXPECT_EQ(mesh.getVertexData(), nullptr);
+    EXPECT_EQ(mesh.collisionData(), factory) << "the shape's triangles were freed under it";
+    EXPECT_EQ(scaled->getChildShape(), factory->bvhShape());
 }
 
 TEST_F(MeshGL, BindAndUnbindGoThroughTheCache) {

@@ -1,7 +1,14 @@
 // Meshes loaded through loadMesh on the worker pool and uploaded on the main thread: real models
 // from Debian's assimp-testmodels package (nobody here wrote them), checked against what Assimp
 // itself reports, a skinned and animated one, and .objcc files uploaded to the GPU.
+#include "core/EventManager.h"
 #include "core/ThreadManager.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentCamera.h"
+#include "ecs/ComponentModel.h"
+#include "ecs/EntityWrapper.h"
+#include "ecs/Scene.h"
+#include "physics/MeshCollisionFactory.h"
 #include "render/RenderManager.h"
 #include "resources/Mesh.h"
 #include "resources/MeshSkeleton.h"
@@ -18,11 +25,14 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Engine;
@@ -202,6 +212,48 @@ TEST_F(MeshImportModels, AModelWhoseBoneIsNoNodeFailsOnTheWorkerWithOneLine) {
     EXPECT_EQ(meshes[0]->getVertexData(), nullptr);
 }
 
+// A DirectX text file of one triangle skinned to `bones` frames under the root: every bone weighs
+// vertex 0, the first also vertex 1; vertex 2 has no weight.
+std::string skinnedTriangle(int bones) {
+    const std::string identity = "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0";
+    std::string x = "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { " + identity + ";; }\n";
+    for (int b = 0; b < bones; ++b)
+        x += " Frame B" + std::to_string(b) + " { FrameTransformMatrix { " + identity + ";; } }\n";
+    x += " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n";
+    x += "  XSkinMeshHeader { 1; 1; " + std::to_string(bones) + "; }\n";
+    for (int b = 0; b < bones; ++b) {
+        const std::string share = std::to_string(1.0 / bones);
+        x += "  SkinWeights { \"B" + std::to_string(b) + "\"; " + (b == 0 ? "2; 0,1; " + share + ",1.0; " : "1; 0; " + share + "; ") +
+             identity + ";; }\n";
+    }
+    return x + " }\n}\n";
+}
+
+TEST_F(MeshImportModels, TooManyBonesAreRefusedAndUnweightedVerticesNamedInOneLine) {
+    const test::TempDirectory folder("quorvo_bones_test_");
+    const struct {
+        const char* name;
+        int bones;
+        bool loads;
+        std::string line;
+    } cases[] = {
+        {"101 bones", 101, false, "has 101 bones, more than the 100 the shaders take; nothing loaded\n"},
+        {"2 bones, one vertex unweighted", 2, true,
+         ": 1 vertices of mesh \"Root\" have no bone weight; they keep their place when it is animated\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / (std::to_string(c.bones) + "_bones.x")).string();
+        std::ofstream(file) << skinnedTriangle(c.bones);
+        std::string output;
+        const std::vector<Mesh*> meshes = load(file, output);
+        ASSERT_EQ(meshes.size(), 1u) << output;
+        EXPECT_EQ(meshes[0]->isLoaded(), c.loads) << output;
+        EXPECT_NE(output.find(c.line), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), c.loads ? 2 : 1) << output;
+    }
+}
+
 TEST_F(MeshImportModels, ObjccFileIsUploadedOnTheMainThreadWithOneLine) {
     // V = 3, I = 3, not skinned: 84 bytes. Positions (1,0,0), (0,1,0), (0,0,1) in half floats.
     std::vector<std::uint8_t> bytes = {0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0};
@@ -246,6 +298,48 @@ TEST_F(MeshImportModels, TextConstructorUploadsAWeldedCustomMesh) {
     EXPECT_NE(out.text().find("(Mesh) Custom Mesh: 1 triangle(s) with indices outside their lists skipped\n"),
               std::string::npos);
     EXPECT_TRUE(bad.getVertexData()->indices.empty());
+}
+
+TEST_F(MeshImportModels, ALoadingMeshIsHandedOverWithItsUploadAndModelsThenTakeItsRadius) {
+    const test::TempDirectory folder("quorvo_handover_test_");
+    const std::string file = (folder / "tetra.obj").string();
+    std::ofstream(file) << "v 2 0 0\nv 0 1 0\nv 0 0 1\nv -1 -1 -1\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n";
+    epriv::EventManager events;
+    test::CaptureStdout quiet;
+    const std::vector<Handle> handles = resources->loadMesh(file);
+    ASSERT_EQ(handles.size(), 1u);
+    Mesh* mesh = resources->get<Mesh>(handles.front());
+    ASSERT_NE(mesh, nullptr);
+
+    // A model built at once, as a game's start-up does.
+    auto* scene = new Scene("HandOver"); // the resource manager owns it
+    EntityWrapper object(*scene);
+    object.addComponent<ComponentBody>();
+    ComponentModel* model = object.addComponent<ComponentModel>(handles.front(), Handle());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->radius(), 0.0f);
+
+    // The worker has long finished with so small a file; until the completion step the
+    // registered mesh holds nothing of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(mesh->isLoaded());
+    EXPECT_EQ(mesh->getVertexData(), nullptr) << "the worker wrote into the registered mesh";
+    EXPECT_EQ(mesh->collisionData(), nullptr);
+
+    threads->waitForAll(); // the completion step: hand-over and upload
+    ASSERT_TRUE(mesh->isLoaded());
+    ASSERT_NE(mesh->getVertexData(), nullptr);
+    EXPECT_EQ(mesh->collisionData(), nullptr) << "collision data waits until a body asks for it";
+    ASSERT_NE(Engine::epriv::collisionFactoryOf(*mesh), nullptr);
+    EXPECT_EQ(&Engine::epriv::collisionFactoryOf(*mesh)->mesh(), mesh);
+    EXPECT_NEAR(mesh->getRadius(), 2.0f, 1e-5f);
+
+    // Culling picks the radius up.
+    ComponentCamera lens(Entity(), 60.0f, 1.0f, 0.1f, 100.0f);
+    lens.updatePlanes();
+    const glm::vec3 position(0.0f, 0.0f, -10.0f);
+    model->cull(&position, lens, glm::vec3(0.0f), 0.0);
+    EXPECT_NEAR(model->radius(), 2.0f, 1e-5f);
 }
 
 TEST_F(MeshImportModels, TheGamesFourMeshesLoadWithTheirLines) {

@@ -116,8 +116,11 @@ TEST_F(MeshImportFiles, Objcc84BytesIsOneBasicTriangle) {
     EXPECT_EQ(out.text(), "");
     ASSERT_EQ(request->parts.size(), 1u);
     EXPECT_EQ(request->parts[0].name, path);
-    Mesh* mesh = request->parts[0].mesh;
-    EXPECT_EQ(resources.get<Mesh>(request->parts[0].handle), mesh);
+    EXPECT_EQ(resources.get<Mesh>(request->parts[0].handle), request->parts[0].mesh);
+    // The worker fills the staged mesh; the registered one waits for the hand-over.
+    EXPECT_EQ(request->parts[0].mesh->getVertexData(), nullptr);
+    Mesh* mesh = request->parts[0].staged.get();
+    ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->name(), path);
     EXPECT_FALSE(mesh->isLoaded());
     EXPECT_EQ(mesh->getThreshold(), 0.25f);
@@ -139,7 +142,7 @@ TEST_F(MeshImportFiles, Objcc132BytesIsAnimatedAndOtherFlagsAreNot) {
     ASSERT_EQ(bytes.size(), 132u);
     auto request = runCPU(write("skinned.objcc", bytes));
     ASSERT_EQ(request->parts.size(), 1u);
-    const VertexData* data = request->parts[0].mesh->getVertexData();
+    const VertexData* data = request->parts[0].staged->getVertexData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(&data->format, &VertexDataAnimated);
     EXPECT_EQ(data->getData<glm::vec4>(5), (std::vector<glm::vec4>{{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}}));
@@ -147,8 +150,8 @@ TEST_F(MeshImportFiles, Objcc132BytesIsAnimatedAndOtherFlagsAreNot) {
 
     auto flagTwo = runCPU(write("flag2.objcc", triangleFile(2)));
     ASSERT_EQ(flagTwo->parts.size(), 1u);
-    ASSERT_NE(flagTwo->parts[0].mesh->getVertexData(), nullptr);
-    EXPECT_EQ(&flagTwo->parts[0].mesh->getVertexData()->format, &VertexDataBasic);
+    ASSERT_NE(flagTwo->parts[0].staged->getVertexData(), nullptr);
+    EXPECT_EQ(&flagTwo->parts[0].staged->getVertexData()->format, &VertexDataBasic);
 }
 
 TEST_F(MeshImportFiles, TruncatedOrLyingObjccLoadsNothingWithOneLine) {
@@ -217,8 +220,8 @@ TEST_F(MeshImportFiles, OnlyTheExactLowerCaseObjccExtensionIsReadAsObjcc) {
     auto noExtension = runCPU(bare);
     ASSERT_EQ(noExtension->parts.size(), 1u);
     EXPECT_EQ(noExtension->parts[0].name, bare + " - Tri");
-    ASSERT_NE(noExtension->parts[0].mesh->getVertexData(), nullptr);
-    EXPECT_EQ(noExtension->parts[0].mesh->getVertexData()->counts[0], 3u);
+    ASSERT_NE(noExtension->parts[0].staged->getVertexData(), nullptr);
+    EXPECT_EQ(noExtension->parts[0].staged->getVertexData()->counts[0], 3u);
 }
 
 TEST_F(MeshImportFiles, MissingFilesAndEmptyPathsGiveNoHandles) {

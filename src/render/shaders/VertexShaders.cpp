@@ -75,7 +75,8 @@ void main(){
     ModelMatrix[3][2] -= CameraRealPosition.z;
 
     mat4 BoneTransform = mat4(1.0);
-    if(AnimationPlaying == 1){
+    // A vertex that no bone weighs keeps its place instead of collapsing to the origin.
+    if(AnimationPlaying == 1 && Weights.x + Weights.y + Weights.z + Weights.w > 0.0){
         BoneTransform  = gBones[int(BoneIDs.x)] * Weights.x;
         BoneTransform += gBones[int(BoneIDs.y)] * Weights.y;
         BoneTransform += gBones[int(BoneIDs.z)] * Weights.z;
