@@ -14,6 +14,7 @@
 #include "render/UniformBufferObject.h"
 #include "render/SkyboxCube.h"
 #include "render/passes/ScreenPass.h"
+#include "render/passes/TiledLightingPass.h"
 #include "ecs/Camera.h"
 #include "ecs/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
@@ -113,6 +114,7 @@ void Renderer::teardown() {
     // A program being current would leave the cache pointing at a deleted object.
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
     m_LightVariant.reset();
+    m_TiledLighting.reset();
     m_Deferred.reset();
     m_Forward.reset();
     for (auto& p : m_Programs) p.reset();
@@ -204,6 +206,7 @@ void Renderer::createShadersAndPrograms() {
     };
     m_GeometryInputs.reset();
     m_LightVariant.reset();
+    m_TiledLighting.reset();
     m_Programs.clear();
     m_Programs.resize(RENDERER_PROGRAM_COUNT);
     m_Deferred = make(programTable[0]);

@@ -50,6 +50,7 @@ class FullscreenQuad;
 class FullscreenTriangle;
 class SkyboxCube;
 class ScreenPass;
+class TiledLightingPass;
 enum class GBufferType : unsigned;
 
 /// Bits of the renderer's extension word, one per extension name asked of GLEW.
@@ -77,6 +78,11 @@ inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
 enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
+
+/// How point, spot and rod lights are shaded: one volume draw per light, limited to the lit
+/// pixels by the stencil; or all of them in one full-screen draw over screen tiles, each pixel
+/// shading only its tile's lights (needs GLSL 140; volumes otherwise).
+enum class LightShading { Volumes, Tiled };
 
 /// The two halves of a separable blur.
 enum class BlurDirection { Horizontal, Vertical };
@@ -300,6 +306,7 @@ public:
     /// Software rasterisers pay for every extra sample in full.
     float textureAnisotropy = 0.0f;
     bool lightingEnabled = true;
+    LightShading lightShading = LightShading::Tiled;
     float iblDiffuseFactor = 1.0f;
     float iblSpecularFactor = 1.0f;
     float iblGlobalFactor = 1.0f;
@@ -366,6 +373,7 @@ private:
     std::unique_ptr<ShaderP> m_Forward;
     std::vector<std::unique_ptr<ShaderP>> m_Programs;
     LightModelVariant m_LightVariant;
+    std::unique_ptr<TiledLightingPass> m_TiledLighting;
     GeometryProgramInputs m_GeometryInputs;
 
     std::array<std::unique_ptr<Mesh>, BUILTIN_MESH_COUNT> m_Meshes;
