@@ -5,15 +5,10 @@
 #include "render/shaders/ShaderLibrary.h"
 
 #include <string>
-#include <utility>
 
 namespace Engine {
 
-LightModelVariant::LightModelVariant()
-    : LightModelVariant(&epriv::shaders::assembleLightFragment, "Deferred_Light_Models_") {}
-
-LightModelVariant::LightModelVariant(FragmentAssembly assemble, std::string namePrefix)
-    : m_Assemble(assemble), m_NamePrefix(std::move(namePrefix)) {}
+LightModelVariant::LightModelVariant() = default;
 
 LightModelVariant::~LightModelVariant() { reset(); }
 
@@ -36,8 +31,9 @@ ShaderP& LightModelVariant::select(const std::vector<glm::vec4>& materials, Shad
         reset();
         m_Diffuse = diffuse;
         m_Specular = specular;
-        m_Fragment = std::make_unique<Shader>(m_Assemble(diffuse, specular), ShaderType::Fragment, false);
-        const std::string name = m_NamePrefix + std::to_string(static_cast<int>(diffuse)) + "_" +
+        m_Fragment = std::make_unique<Shader>(epriv::shaders::assembleLightFragment(diffuse, specular),
+                                              ShaderType::Fragment, false);
+        const std::string name = "Deferred_Light_Models_" + std::to_string(static_cast<int>(diffuse)) + "_" +
                                  std::to_string(static_cast<int>(specular));
         m_Program = std::make_unique<ShaderP>(name, vertex, *m_Fragment);
     }

@@ -9,7 +9,6 @@
 #include <glm/vec4.hpp>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace Engine {
@@ -19,13 +18,7 @@ class ShaderP;
 
 class LightModelVariant {
 public:
-    /// The fragment source of a variant for a (diffuse, specular) model pair.
-    using FragmentAssembly = std::string (*)(float diffuseModel, float specularModel);
-
-    /// Variants of the light volumes' fragment.
     LightModelVariant();
-    /// Variants of the fragment `assemble` makes, named `namePrefix` followed by the models.
-    LightModelVariant(FragmentAssembly assemble, std::string namePrefix);
     ~LightModelVariant();
     LightModelVariant(const LightModelVariant&) = delete; // owns a GL program
     LightModelVariant& operator=(const LightModelVariant&) = delete;
@@ -36,7 +29,7 @@ public:
      * @return a program with both models fixed when every entry uses the same pair, building it
      *         the first time that pair is seen; otherwise, or when the variant fails to link,
      *         `general`.
-     * @param vertex the vertex stage, shared with `general`.
+     * @param vertex the light volumes' vertex stage, shared with `general`.
      */
     ShaderP& select(const std::vector<glm::vec4>& materials, ShaderP& general, Shader& vertex);
 
@@ -47,8 +40,6 @@ public:
     [[nodiscard]] const ShaderP* program() const { return m_Program.get(); }
 
 private:
-    FragmentAssembly m_Assemble;
-    std::string m_NamePrefix;
     std::unique_ptr<Shader> m_Fragment;
     std::unique_ptr<ShaderP> m_Program;
     float m_Diffuse = -1.0f;

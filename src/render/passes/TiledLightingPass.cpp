@@ -21,24 +21,32 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 
 namespace Engine::epriv {
 
 namespace {
 
-std::string fixedModelsTiledFragment(float diffuseModel, float specularModel) {
-    return shaders::assembleTiledLightFragment(true, diffuseModel, specularModel);
-}
-
-/// Bins one light when the volume pass would draw it.
+/// Bins one light when the volume pass would draw it; notes its kind and attenuation model.
 void binLight(TiledLightCulling& culling, const PointLight& light, const ComponentCamera& lens,
-              const glm::vec3& cameraPosition) {
+              const glm::vec3& cameraPosition, bool& pointLightsOnly, int& attenuationModel) {
     if (!lightVolumeDrawn(light, lens, cameraPosition)) return;
     const LightVolumeData packed = packLightVolume(light, cameraPosition);
     const glm::vec4 bounds = lightVolumeBounds(light, cameraPosition);
     const TiledLightCulling::LightTexels texels{bounds, packed.data[0], packed.data[1], packed.data[2], packed.data[3], packed.data[4]};
-    culling.addLight(glm::vec3(bounds), bounds.w, texels);
+    if (!culling.addLight(glm::vec3(bounds), bounds.w, texels)) return;
+    pointLightsOnly = pointLightsOnly && light.type == LightType::Point;
+    const int model = static_cast<int>(light.attenuationModel);
+    attenuationModel = attenuationModel == -2 || attenuationModel == model ? model : -1;
+}
+
+/// Whether every entry of the material list uses the models of the first.
+bool materialsShareModels(const std::vector<glm::vec4>& materials) {
+    if (materials.empty()) return false;
+    for (const glm::vec4& entry : materials)
+        if (entry.b != materials.front().b || entry.a != materials.front().a) return false;
+    return true;
 }
 
 /// Makes `buffer` hold `bytes` of `data`, growing its storage (and re-attaching it to
@@ -62,14 +70,14 @@ void fillBufferTexture(GLStateCache& cache, std::uint32_t unit, std::uint32_t& b
 
 } // namespace
 
-TiledLightingPass::TiledLightingPass() : m_Variant(&fixedModelsTiledFragment, "Deferred_Light_Tiled_Models_") {}
+TiledLightingPass::TiledLightingPass() = default;
 
 TiledLightingPass::~TiledLightingPass() { reset(); }
 
 void TiledLightingPass::reset() {
-    m_Variant.reset();
-    m_General.reset();
-    m_Fragment.reset();
+    // Each program refers to its fragment stage: programs go first.
+    for (Variant& v : m_Variants) v.program.reset();
+    m_Variants.clear();
     GLStateCache* cache = Core::renderManager ? &Core::renderManager->glState() : nullptr;
     for (std::uint32_t* buffer : {&m_LightBuffer, &m_ListBuffer}) {
         if (*buffer == 0) continue;
@@ -157,13 +165,27 @@ bool TiledLightingPass::measureTileDepths(Renderer& renderer, GLStateCache& cach
     return true;
 }
 
-ShaderP* TiledLightingPass::program(Renderer& renderer) {
-    if (m_General == nullptr) {
-        m_Fragment = std::make_unique<Shader>(shaders::assembleTiledLightFragment(), ShaderType::Fragment, false);
-        m_General = std::make_unique<ShaderP>("Deferred_Light_Tiled", renderer.shaders()[0], *m_Fragment);
-    }
-    if (!m_General->isCompiled()) return nullptr;
-    return &m_Variant.select(Material::materialList, *m_General, renderer.shaders()[0]);
+ShaderP* TiledLightingPass::program(Renderer& renderer, const shaders::TiledLightVariant& variant) {
+    const auto build = [&](const shaders::TiledLightVariant& key) {
+        Variant v;
+        v.key = key;
+        v.fragment = std::make_unique<Shader>(shaders::assembleTiledLightFragment(key), ShaderType::Fragment, false);
+        std::string name = "Deferred_Light_Tiled";
+        if (key.fixedModels)
+            name += "_Models_" + std::to_string(static_cast<int>(key.diffuseModel)) + "_" +
+                    std::to_string(static_cast<int>(key.specularModel));
+        if (key.pointLightsOnly) name += "_Points";
+        if (key.attenuationModel >= 0) name += "_Attenuation_" + std::to_string(key.attenuationModel);
+        v.program = std::make_unique<ShaderP>(name, renderer.shaders()[0], *v.fragment);
+        m_Variants.push_back(std::move(v));
+        return m_Variants.back().program.get();
+    };
+    if (m_Variants.empty()) build(shaders::TiledLightVariant{});
+    ShaderP* general = m_Variants.front().program->isCompiled() ? m_Variants.front().program.get() : nullptr;
+    for (const Variant& v : m_Variants)
+        if (v.key == variant) return v.program->isCompiled() ? v.program.get() : general;
+    ShaderP* built = build(variant);
+    return built->isCompiled() ? built : general;
 }
 
 void TiledLightingPass::upload(GLStateCache& cache) {
@@ -179,21 +201,35 @@ bool TiledLightingPass::draw(Renderer& renderer, GLStateCache& cache, GBuffer& g
                              const glm::vec3& cameraPosition, unsigned width, unsigned height) {
     const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
     if (lens == nullptr) return true;
-    ShaderP* shader = program(renderer);
-    if (shader == nullptr) return false;
+    if (program(renderer, shaders::TiledLightVariant{}) == nullptr) return false;
 
+    m_PointLightsOnly = true;
+    m_AttenuationModel = -2;
     m_Culling.begin(width, height, lens->viewMatrixNoTranslation, lens->projectionMatrix, lens->nearPlane);
-    for (const PointLight* light : scene.pointLights()) binLight(m_Culling, *light, *lens, cameraPosition);
-    for (const SpotLight* light : scene.spotLights()) binLight(m_Culling, *light, *lens, cameraPosition);
-    for (const RodLight* light : scene.rodLights()) binLight(m_Culling, *light, *lens, cameraPosition);
+    for (const PointLight* light : scene.pointLights())
+        binLight(m_Culling, *light, *lens, cameraPosition, m_PointLightsOnly, m_AttenuationModel);
+    for (const SpotLight* light : scene.spotLights())
+        binLight(m_Culling, *light, *lens, cameraPosition, m_PointLightsOnly, m_AttenuationModel);
+    for (const RodLight* light : scene.rodLights())
+        binLight(m_Culling, *light, *lens, cameraPosition, m_PointLightsOnly, m_AttenuationModel);
     if (m_Culling.lightCount() == 0) return true;
+
+    const std::vector<glm::vec4>& materials = Material::materialList;
+    shaders::TiledLightVariant variant;
+    if (materialsShareModels(materials)) {
+        variant.fixedModels = true;
+        variant.diffuseModel = materials.front().a;
+        variant.specularModel = materials.front().b;
+    }
+    variant.pointLightsOnly = m_PointLightsOnly;
+    variant.attenuationModel = m_AttenuationModel >= 0 ? m_AttenuationModel : -1;
+    ShaderP* shader = program(renderer, variant);
     measureTileDepths(renderer, cache, *lens);
     gbuffer.start(GBufferType::Lighting, "RGB", true);
     m_Culling.finish();
 
     shader->bind();
     upload(cache);
-    const std::vector<glm::vec4>& materials = Material::materialList;
     sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
     sendUniform4f("ScreenData", 0.0f, renderer.gamma, static_cast<float>(width), static_cast<float>(height));
     sendUniform1i("gDiffuseMap", 0);

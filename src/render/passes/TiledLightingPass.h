@@ -3,7 +3,9 @@
 // target in one full-screen draw. Each frame the drawn lights (the same the volume pass would
 // draw) are binned on the CPU into screen tiles of TiledLightCulling::TILE_SIZE pixels; their
 // data and the tiles' lists go to the GPU in two buffer textures, and the tiled light fragment
-// shades each pixel with its tile's lights only, reading the G-buffer once. It replaces one
+// shades each pixel with its tile's lights only, reading the G-buffer once. The program is
+// compiled for what the frame allows: the materials' one pair of reflectance models, only
+// point lights, one attenuation model (a CPU rasteriser runs every branch). It replaces one
 // draw per light volume, which costs a CPU rasteriser a full-screen pass for every volume that
 // holds the camera.
 //
@@ -16,8 +18,8 @@
 // programs, buffers and textures; main thread only, the GL context current for `draw`,
 // `reset` and destruction.
 
-#include "render/LightModelVariant.h"
 #include "render/TiledLightCulling.h"
+#include "render/shaders/ShaderLibrary.h"
 
 #include <glm/vec3.hpp>
 
@@ -73,15 +75,24 @@ public:
     [[nodiscard]] const TiledLightCulling& culling() const { return m_Culling; }
 
 private:
-    ShaderP* program(Renderer& renderer);
+    /// The program for `variant`, built the first time it is asked for; the general program
+    /// when the variant does not link; null when neither does.
+    ShaderP* program(Renderer& renderer, const shaders::TiledLightVariant& variant);
     /// Each tile's view depth range into the binning; false when the range pass is unavailable.
     bool measureTileDepths(Renderer& renderer, GLStateCache& cache, const ComponentCamera& lens);
     void upload(GLStateCache& cache);
 
+    /// A program of the tiled fragment with what its key fixes compiled in.
+    struct Variant {
+        shaders::TiledLightVariant key;
+        std::unique_ptr<Shader> fragment;
+        std::unique_ptr<ShaderP> program;
+    };
+
     TiledLightCulling m_Culling;
-    std::unique_ptr<Shader> m_Fragment;
-    std::unique_ptr<ShaderP> m_General;
-    LightModelVariant m_Variant;
+    std::vector<Variant> m_Variants; // the general program first
+    bool m_PointLightsOnly = true;   // of the lights binned this frame
+    int m_AttenuationModel = -2;     // of the lights binned this frame: -2 none yet, -1 several
     std::uint32_t m_LightBuffer = 0;
     std::uint32_t m_LightTexture = 0;
     std::uint32_t m_ListBuffer = 0;

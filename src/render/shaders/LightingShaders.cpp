@@ -220,21 +220,27 @@ constexpr std::string_view lightShadeClosing = R"GLSL(
 
 // Light kinds (D.w): 0 sun, 1 point, 2 directional, 3 spot, 4 rod; attenuation models (E.z):
 // 0 constant, 1 distance, 2 distance squared, 3 constant-linear-exponent, 4 distance over
-// radius; anything else gives no light. A light's data A to E are laid out as the uniforms
-// LightDataA to LightDataE of the volume pass; E.w is the reach of a point, spot or rod light,
-// beyond which it adds nothing.
+// radius; anything else gives no light (FIXED_ATTENUATION_MODEL, when defined, stands for E.z
+// of every light). A light's data A to E are laid out as the uniforms LightDataA to LightDataE
+// of the volume pass; E.w is the reach of a point, spot or rod light, beyond which it adds
+// nothing.
 constexpr std::string_view lightKinds = R"GLSL(
 float CalculateAttenuation(float Dist, float LightRadius, vec4 B, vec4 C, vec4 E){
+#ifdef FIXED_ATTENUATION_MODEL
+    const float model = FIXED_ATTENUATION_MODEL;
+#else
+    float model = E.z;
+#endif
     float attenuation = 0.0;
-    if(E.z == 0.0)
+    if(model == 0.0)
         attenuation = 1.0 / max(1.0, B.z);
-    else if(E.z == 1.0)
+    else if(model == 1.0)
         attenuation = 1.0 / max(1.0, Dist);
-    else if(E.z == 2.0)
+    else if(model == 2.0)
         attenuation = 1.0 / max(1.0, Dist * Dist);
-    else if(E.z == 3.0)
+    else if(model == 3.0)
         attenuation = 1.0 / max(1.0, B.z + (B.w * Dist) + (C.x * Dist * Dist));
-    else if(E.z == 4.0)
+    else if(model == 4.0)
         attenuation = 1.0 / max(1.0, pow((Dist / LightRadius) + 1.0, 2.0));
     return attenuation;
 }
@@ -318,6 +324,17 @@ uniform samplerBuffer LightTexels;
 uniform isamplerBuffer TileLists;
 uniform ivec2 TileGrid;
 
+// LightFromData for a point light of positive reach, without the other kinds' steps: for a
+// frame whose lights are all point lights (POINT_LIGHTS_ONLY).
+vec3 PointLightFromData(LightSurface s, vec4 A, vec4 B, vec4 C, vec4 D, vec4 E){
+    vec3 RawDirection = C.yzw - s.position;
+    if(dot(RawDirection, RawDirection) > E.w * E.w)
+        return ConstantZeroVec3;
+    float Dist = length(RawDirection);
+    vec3 LightDir = RawDirection / max(Dist, 0.000001);
+    return ShadeLight(s, LightDir, D.xyz, A.y, A.z) * CalculateAttenuation(Dist, 1.0, B, C, E);
+}
+
 void main(){
     ivec2 tile = ivec2(gl_FragCoord.xy) / TileGrid.x;
     int header = 2 * (tile.y * TileGrid.y + tile.x);
@@ -340,7 +357,11 @@ void main(){
             vec4 C = texelFetch(LightTexels, base + 3);
             vec4 D = texelFetch(LightTexels, base + 4);
             vec4 E = texelFetch(LightTexels, base + 5);
+#ifdef POINT_LIGHTS_ONLY
+            total += PointLightFromData(s, A, B, C, D, E);
+#else
             total += LightFromData(s, A, B, C, D, E);
+#endif
         }
     }
     gl_FragData[0] = vec4(total, 1.0);

@@ -205,9 +205,20 @@ std::string assembleLightFragment(float diffuseModel, float specularModel) {
 }
 
 std::string assembleTiledLightFragment(bool fixedModels, float diffuseModel, float specularModel) {
+    TiledLightVariant variant;
+    variant.fixedModels = fixedModels;
+    variant.diffuseModel = diffuseModel;
+    variant.specularModel = specularModel;
+    return assembleTiledLightFragment(variant);
+}
+
+std::string assembleTiledLightFragment(const TiledLightVariant& variant) {
     // The shared fragments of the light fragment, then the tiled source.
     std::string text = "\n";
-    if (fixedModels) text.append(fixedModelDefines(diffuseModel, specularModel));
+    if (variant.fixedModels) text.append(fixedModelDefines(variant.diffuseModel, variant.specularModel));
+    if (variant.pointLightsOnly) text.append("#define POINT_LIGHTS_ONLY\n");
+    if (variant.attenuationModel >= 0)
+        text.append("#define FIXED_ATTENUATION_MODEL " + std::to_string(variant.attenuationModel) + ".0\n");
     text.append(constantsCode).append(normalEncodingFunctions).append(floatPackingCode);
     text.append(source::lightTiledFragment());
     return text;

@@ -102,6 +102,18 @@ struct BuiltinShaderInfo {
 [[nodiscard]] std::string assembleTiledLightFragment(bool fixedModels = false, float diffuseModel = 0.0f,
                                                      float specularModel = 0.0f);
 
+/// What a variant of the tiled light fragment fixes for a frame whose materials and lights allow.
+struct TiledLightVariant {
+    bool fixedModels = false; ///< every material uses (diffuseModel, specularModel)
+    float diffuseModel = 0.0f;
+    float specularModel = 0.0f;
+    bool pointLightsOnly = false; ///< every binned light is a point light
+    int attenuationModel = -1;    ///< every binned light uses this model; -1 when they differ
+    bool operator==(const TiledLightVariant&) const = default;
+};
+/// The tiled light fragment with what `variant` fixes compiled in.
+[[nodiscard]] std::string assembleTiledLightFragment(const TiledLightVariant& variant);
+
 /// The fragment that writes the nearest and farthest depth of each screen tile of the given
 /// size (one fragment per tile; "TileSize" pixels a side), leaving out the sky's depth of 1.
 [[nodiscard]] std::string assembleTileDepthRangeFragment();
