@@ -131,6 +131,13 @@ TEST_F(TiledLighting, MatchesTheLightVolumesPixelByPixel) {
              light->cullingRadius = light->calculateLightRadius();
              l.push_back(std::move(light));
          }},
+        {"small light before the block, reaching it but not the wall behind", 1, 0.1f,
+         [](Engine::Scene& s, auto& l) {
+             auto light = std::make_unique<PointLight>(3.0f, -2.0f, 5.5f, s);
+             light->setAttenuation(Engine::LIGHT_ATTENUATION_PRESETS[0]);
+             light->cullingRadius = light->calculateLightRadius();
+             l.push_back(std::move(light));
+         }},
         {"spot light onto the wall, camera outside its cone", 1, 1.0f,
          [](Engine::Scene& s, auto& l) { l.push_back(std::make_unique<SpotLight>(-1.0f, 0.0f, 6.0f, s, 20.0f, 30.0f)); }},
         {"spot light holding the camera", 1, 1.0f,
