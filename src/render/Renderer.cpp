@@ -374,6 +374,7 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
     glClearDepth(1.0);
     glClearStencil(0);
     // Framebuffers and vertex arrays are not shared between contexts.
+    if (m_TiledLighting) m_TiledLighting->onContextCreated();
     m_GBuffer.reset();
     m_GBuffer = std::make_unique<GBuffer>(w, h);
     glGenVertexArrays(1, &m_VertexArray);

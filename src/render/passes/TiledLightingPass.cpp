@@ -109,6 +109,16 @@ void TiledLightingPass::reset() {
     m_DepthHeight = 0;
 }
 
+void TiledLightingPass::onContextCreated() {
+    if (m_DepthFramebuffer != 0) {
+        if (Core::renderManager != nullptr) Core::renderManager->glState().deleteFramebuffer(m_DepthFramebuffer);
+        else glDeleteFramebuffers(1, &m_DepthFramebuffer);
+    }
+    m_DepthFramebuffer = 0;
+    m_DepthWidth = 0;
+    m_DepthHeight = 0;
+}
+
 bool TiledLightingPass::measureTileDepths(Renderer& renderer, GLStateCache& cache, const ComponentCamera& lens) {
     if (m_DepthProgram == nullptr) {
         m_DepthFragment = std::make_unique<Shader>(shaders::assembleTileDepthRangeFragment(), ShaderType::Fragment, false);

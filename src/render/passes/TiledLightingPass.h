@@ -71,6 +71,10 @@ public:
     /// Releases the GL objects (they are made again on the next draw).
     void reset();
 
+    /// The window's context was made again: the framebuffer, which contexts do not share, is
+    /// given back as the geometry buffer's are, and a new one is made on the next draw.
+    void onContextCreated();
+
     /// The binning of the last draw (for tests).
     [[nodiscard]] const TiledLightCulling& culling() const { return m_Culling; }
 
