@@ -1,4 +1,5 @@
-// The cost of one frame of the game, against the cheapest full-screen pass this machine can run.
+// The cost of one frame of the game, against the cheapest full-screen pass this machine can run
+// and, pass by pass, against a floor of the pass's own shape.
 //
 // Runs Quorvo Space as the player starts it (its scene, assets from the build's data/, default
 // settings, 1024 x 768, timing overlay shown) with a fixed step, then:
@@ -6,9 +7,15 @@
 //   2. MEASURED frames timed from one frame's start to the next and counted for heap allocations;
 //   3. PROFILED frames with the GPU pass profiler on, for the time of each pass;
 //   4. the floor: one full-screen pass that samples one RGBA16F texture and writes RGBA8 at the
-//      window's size, drawn FLOOR_DRAWS times.
-// It prints the median frame time, each pass's median, the floor, the ratio frame / floor, the
-// allocations per steady frame, the start-up time and the resident memory.
+//      window's size, drawn FLOOR_DRAWS times;
+//   5. each pass's floor: the full-screen draws the pass makes, each with the same target size
+//      (full or half), the same target formats and the same number of texture reads per pixel,
+//      and nothing else (no blending, depth or stencil, no arithmetic beyond summing the reads),
+//      timed on the GPU with GL_TIME_ELAPSED as the pass profiler times the passes (on llvmpipe
+//      that is the rasteriser's time, without the wake-up and hand-over a wall clock adds).
+// It prints the median frame time, each pass's median beside its floor and their ratio, the
+// floor, the ratio frame / floor, the allocations per steady frame, the start-up time and the
+// resident memory.
 //
 // Needs a display (run it under tools/with-display.sh) and the baked data/ directory; without
 // either it prints why and exits with 0.
@@ -196,6 +203,211 @@ FloorTimes measureFloor() {
 }
 
 // -------------------------------------------------------------------------------------------------
+// Each pass's floor
+// -------------------------------------------------------------------------------------------------
+
+/// One full-screen draw of a pass's floor: its target size, formats and reads per pixel.
+struct FloorDraw {
+    bool half = false;                   ///< half the window's size on each side
+    std::vector<GLenum> formats;         ///< one colour target per format
+    int reads = 0;                       ///< texture reads per pixel
+    int count = 1;                       ///< how many times the pass draws this
+};
+
+/// The floor of one timed pass: the draws it makes, in order.
+struct PassFloor {
+    Engine::epriv::GpuPass pass;
+    std::vector<FloorDraw> draws;
+    double gpuMs = 0.0; ///< median GPU time of the draws, measured as the pass profiler measures passes
+    bool ok = false;
+};
+
+/// The draws of each pass of the game's frame with the renderer's present settings. Passes the
+/// game does not run, or whose work is not a full-screen shape (forward, overlay, physics
+/// lines), have no floor.
+std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) {
+    using Engine::epriv::GpuPass;
+    const std::vector<GLenum> gbufferTargets = {GL_RGB8, GL_RGBA16F, GL_RGBA8}; // diffuse, normal, misc
+    std::vector<PassFloor> shapes;
+    // Geometry: the scene's pixels into the three targets, one material texture read.
+    shapes.push_back({GpuPass::Geometry, {{false, gbufferTargets, 1, 1}}});
+    // Sky: the pixels nothing covered, into the same targets, nothing read.
+    shapes.push_back({GpuPass::Sky, {{false, gbufferTargets, 0, 1}}});
+    // God rays: the half-size clear, and the radial samples when a source is set.
+    const bool rays = renderer.godRays.enabled && renderer.godRays.object != nullptr;
+    shapes.push_back({GpuPass::GodRays, {{true, {GL_RGBA4}, rays ? renderer.godRays.samples : 0, 1}}});
+    // SSAO: depth, normal and noise, four depth reads per sample; then the separable blur.
+    if (renderer.ssao.enabled) {
+        PassFloor ssao{GpuPass::SSAO, {{true, {GL_RGBA4}, 3 + 4 * std::clamp(renderer.ssao.samples, 0, 16), 1}}};
+        if (renderer.ssao.blurEnabled && renderer.ssao.blurPasses > 0)
+            ssao.draws.push_back({true, {GL_RGBA4}, 18, 2 * renderer.ssao.blurPasses});
+        shapes.push_back(ssao);
+    }
+    // Stencil: one normal read per pixel.
+    shapes.push_back({GpuPass::Stencil, {{false, {GL_RGBA8}, 1, 1}}});
+    // Lighting: the five geometry-buffer inputs of each pixel, once, into the light target.
+    shapes.push_back({GpuPass::Lighting, {{false, {GL_RGB16F}, 5, 1}}});
+    // Image-based light: four geometry-buffer inputs, two cube maps and the BRDF table.
+    shapes.push_back({GpuPass::ImageBasedLight, {{false, {GL_RGB16F}, 7, 1}}});
+    // HDR: light, diffuse and normal (and the god rays when on) into misc.
+    shapes.push_back({GpuPass::HDR, {{false, {GL_RGBA8}, renderer.godRays.enabled ? 4 : 3, 1}}});
+    // Bloom: the light into the half-size target, then the separable blur.
+    if (renderer.bloom.enabled) {
+        PassFloor bloom{GpuPass::Bloom, {{true, {GL_RGBA4}, 1, 1}}};
+        if (renderer.bloom.blurPasses > 0) bloom.draws.push_back({true, {GL_RGBA4}, 18, 2 * renderer.bloom.blurPasses});
+        shapes.push_back(bloom);
+    }
+    if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::DepthOfField, {{false, {GL_RGB16F}, 42, 1}}});
+    // Final: image and bloom (and depth with fog) into the free full-size target (the light
+    // target under anti-aliasing, the window without).
+    const bool antiAliased = renderer.antiAliasingAlgorithm != Engine::epriv::AntiAliasingAlgorithm::None;
+    const int finalReads = (renderer.bloom.enabled ? 2 : 1) + (renderer.fog.enabled ? 1 : 0);
+    shapes.push_back({GpuPass::Final, {{false, {antiAliased ? GLenum(GL_RGB16F) : GLenum(GL_RGBA8)}, finalReads, 1}}});
+    // FXAA: depth, five neighbours and four taps along the edge into the window.
+    if (renderer.antiAliasingAlgorithm == Engine::epriv::AntiAliasingAlgorithm::FXAA)
+        shapes.push_back({GpuPass::FXAA, {{false, {GL_RGBA8}, 10, 1}}});
+    return shapes;
+}
+
+/// A fragment source that sums `reads` samples of `source` around the pixel and writes the sum
+/// into `targets` outputs.
+std::string floorFragmentSource(int reads, std::size_t targets) {
+    std::string text = "#version 330 core\nuniform sampler2D source;\nuniform vec2 size;\n";
+    for (std::size_t t = 0; t < targets; ++t)
+        text += "layout (location = " + std::to_string(t) + ") out vec4 out" + std::to_string(t) + ";\n";
+    text += "void main() {\n    vec2 uv = gl_FragCoord.xy / size;\n    vec4 sum = vec4(uv, 0.0, 1.0);\n";
+    // Distinct offsets, so that no two reads are the same.
+    for (int i = 0; i < reads; ++i)
+        text += "    sum += texture(source, uv + vec2(" + std::to_string(0.37 * (i % 7) - 1.0) + ", " +
+                std::to_string(0.29 * (i / 7) - 1.0) + ") / size);\n";
+    for (std::size_t t = 0; t < targets; ++t) text += "    out" + std::to_string(t) + " = sum;\n";
+    text += "}\n";
+    return text;
+}
+
+GLenum pixelFormatOf(GLenum internalFormat) {
+    switch (internalFormat) {
+    case GL_RGB8:
+    case GL_RGB16F: return GL_RGB;
+    default: return GL_RGBA;
+    }
+}
+
+/// Times each shape's draws (all of them, one after the other, as one sample) FLOOR_DRAWS
+/// times after FLOOR_WARM_UP untimed rounds, with GL objects of its own that are deleted again.
+void measurePassFloors(std::vector<PassFloor>& shapes) {
+    std::vector<std::uint16_t> halfs(static_cast<std::size_t>(WIDTH) * HEIGHT * 4, 0x3800); // 0.5
+    GLuint source = 0;
+    GLuint vertexArray = 0;
+    glGenTextures(1, &source);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, WIDTH, HEIGHT, 0, GL_RGBA, GL_HALF_FLOAT, halfs.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLuint vertex = compile(GL_VERTEX_SHADER, FLOOR_VERTEX);
+
+    // The objects of one draw: a framebuffer with its targets and a program.
+    struct Prepared {
+        GLuint framebuffer = 0;
+        std::vector<GLuint> targets;
+        GLuint program = 0;
+        GLuint fragment = 0;
+        GLsizei width = 0;
+        GLsizei height = 0;
+        int count = 1;
+        bool ok = false;
+    };
+    for (PassFloor& shape : shapes) {
+        std::vector<Prepared> prepared;
+        bool ok = true;
+        for (const FloorDraw& draw : shape.draws) {
+            Prepared p;
+            p.width = static_cast<GLsizei>(draw.half ? WIDTH / 2 : WIDTH);
+            p.height = static_cast<GLsizei>(draw.half ? HEIGHT / 2 : HEIGHT);
+            p.count = draw.count;
+            glGenFramebuffers(1, &p.framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+            std::vector<GLenum> attachments;
+            for (std::size_t t = 0; t < draw.formats.size(); ++t) {
+                GLuint target = 0;
+                glGenTextures(1, &target);
+                glBindTexture(GL_TEXTURE_2D, target);
+                const GLenum type = draw.formats[t] == GL_RGB16F || draw.formats[t] == GL_RGBA16F ? GL_FLOAT : GL_UNSIGNED_BYTE;
+                glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(draw.formats[t]), p.width, p.height, 0,
+                             pixelFormatOf(draw.formats[t]), type, nullptr);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + t), GL_TEXTURE_2D, target, 0);
+                attachments.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + t));
+                p.targets.push_back(target);
+            }
+            glDrawBuffers(static_cast<GLsizei>(attachments.size()), attachments.data());
+            const std::string text = floorFragmentSource(draw.reads, draw.formats.size());
+            p.fragment = compile(GL_FRAGMENT_SHADER, text.c_str());
+            p.program = glCreateProgram();
+            glAttachShader(p.program, vertex);
+            glAttachShader(p.program, p.fragment);
+            glLinkProgram(p.program);
+            GLint linked = GL_FALSE;
+            glGetProgramiv(p.program, GL_LINK_STATUS, &linked);
+            p.ok = linked == GL_TRUE && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            ok = ok && p.ok;
+            glUseProgram(p.program);
+            glUniform1i(glGetUniformLocation(p.program, "source"), 0);
+            glUniform2f(glGetUniformLocation(p.program, "size"), static_cast<float>(p.width), static_cast<float>(p.height));
+            prepared.push_back(std::move(p));
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source);
+        if (ok) {
+            // Timed as the passes are: a GL_TIME_ELAPSED query around the draws.
+            std::vector<double> gpu;
+            GLuint query = 0;
+            glGenQueries(1, &query);
+            for (std::size_t i = 0; i < FLOOR_WARM_UP + FLOOR_DRAWS; ++i) {
+                glFinish();
+                glBeginQuery(GL_TIME_ELAPSED, query);
+                for (const Prepared& p : prepared) {
+                    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+                    glUseProgram(p.program);
+                    glViewport(0, 0, p.width, p.height);
+                    for (int c = 0; c < p.count; ++c) glDrawArrays(GL_TRIANGLES, 0, 3);
+                }
+                glEndQuery(GL_TIME_ELAPSED);
+                glFinish();
+                GLuint64 elapsed = 0;
+                glGetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
+                if (i >= FLOOR_WARM_UP) gpu.push_back(static_cast<double>(elapsed) / 1.0e6);
+            }
+            glDeleteQueries(1, &query);
+            shape.gpuMs = median(gpu);
+            shape.ok = true;
+        } else {
+            std::printf("bench_frame: the floor of pass %s could not be set up\n", Engine::epriv::gpuPassName(shape.pass));
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glUseProgram(0);
+        for (Prepared& p : prepared) {
+            glDeleteProgram(p.program);
+            glDeleteShader(p.fragment);
+            glDeleteFramebuffers(1, &p.framebuffer);
+            glDeleteTextures(static_cast<GLsizei>(p.targets.size()), p.targets.data());
+        }
+    }
+    glDeleteShader(vertex);
+    glDeleteTextures(1, &source);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vertexArray);
+}
+
+// -------------------------------------------------------------------------------------------------
 // The game's run
 // -------------------------------------------------------------------------------------------------
 
@@ -212,14 +424,20 @@ struct Recording {
     double rssMb = 0.0;
     double peakRssMb = 0.0;
     std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT> passes{};
+    // The same passes over as many frames again with the other way of shading lights.
+    std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT> otherShadingPasses{};
+    Engine::epriv::LightShading shading = Engine::epriv::LightShading::Tiled;
     std::uint64_t droppedResults = 0;
     FloorTimes floor;
+    std::vector<PassFloor> passFloors;
     // BENCH_FRAME_TRACE=1: a short run that prints the call stacks of one steady frame's
     // allocations instead of measuring.
     bool tracing = std::getenv("BENCH_FRAME_TRACE") != nullptr;
-    std::size_t warmUp = tracing ? 8 : WARM_UP;
-    std::size_t measured = tracing ? 2 : MEASURED;
-    std::size_t profiled = tracing ? 0 : PROFILED;
+    // BENCH_FRAME_SHORT=1: a quick look (30 frames each) while working on a pass.
+    bool shortRun = std::getenv("BENCH_FRAME_SHORT") != nullptr;
+    std::size_t warmUp = tracing ? 8 : (shortRun ? 30 : WARM_UP);
+    std::size_t measured = tracing ? 2 : (shortRun ? 30 : MEASURED);
+    std::size_t profiled = tracing ? 0 : (shortRun ? 30 : PROFILED);
 
     Recording() {
         frameStarts.reserve(MEASURED + 1);
@@ -250,22 +468,44 @@ struct Recording {
                 logicMs.push_back(static_cast<double>(debug.logicTime + debug.physicsTime) / 1000.0);
             }
         }
+        Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer;
+        if (frame == first && renderer != nullptr) {
+            // BENCH_FRAME_LIGHT_SHADING=volumes measures the volume pass first.
+            const char* chosen = std::getenv("BENCH_FRAME_LIGHT_SHADING");
+            if (chosen != nullptr && std::string(chosen) == "volumes") renderer->lightShading = Engine::epriv::LightShading::Volumes;
+            if (chosen != nullptr && std::string(chosen) == "tiled") renderer->lightShading = Engine::epriv::LightShading::Tiled;
+            shading = renderer->lightShading;
+        }
         if (frame == first + measured) {
             rssMb = memoryMegabytes("VmRSS");
             peakRssMb = memoryMegabytes("VmHWM");
-            if (Engine::epriv::Core::renderer) Engine::epriv::Core::renderer->profiler().setEnabled(true);
+            if (renderer != nullptr) renderer->profiler().setEnabled(true);
         }
+        if (frame == first + measured + profiled && renderer != nullptr && profiled > 0) {
+            collect(passes);
+            renderer->profiler().setEnabled(false);
+            renderer->lightShading = shading == Engine::epriv::LightShading::Tiled ? Engine::epriv::LightShading::Volumes
+                                                                                  : Engine::epriv::LightShading::Tiled;
+            renderer->profiler().setEnabled(true);
+        }
+    }
+
+    void collect(std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT>& into) {
+        Engine::epriv::GpuPassProfiler& profiler = Engine::epriv::Core::renderer->profiler();
+        for (std::size_t p = 0; p < into.size(); ++p) into[p] = profiler.stats(static_cast<Engine::epriv::GpuPass>(p));
+        droppedResults += profiler.droppedResults();
     }
 
     // Called at shutdown while the renderer and its context still exist.
     void onShutdown() {
         if (Engine::epriv::Core::renderer) {
-            Engine::epriv::GpuPassProfiler& profiler = Engine::epriv::Core::renderer->profiler();
-            for (std::size_t p = 0; p < passes.size(); ++p) passes[p] = profiler.stats(static_cast<Engine::epriv::GpuPass>(p));
-            droppedResults = profiler.droppedResults();
-            profiler.setEnabled(false);
+            collect(profiled > 0 ? otherShadingPasses : passes);
+            Engine::epriv::Core::renderer->lightShading = shading;
+            Engine::epriv::Core::renderer->profiler().setEnabled(false);
+            passFloors = passFloorShapes(*Engine::epriv::Core::renderer);
         }
         floor = measureFloor();
+        measurePassFloors(passFloors);
     }
 };
 
@@ -294,8 +534,9 @@ void printResults(const Recording& r) {
     };
 
     const double frame = median(frameMs);
-    std::printf("bench_frame: QuorvoSpace at %ux%u, default settings, %zu warm-up frames, %zu measured, %zu profiled\n",
-                WIDTH, HEIGHT, r.warmUp, frameMs.size(), r.profiled);
+    std::printf("bench_frame: QuorvoSpace at %ux%u, default settings, %zu warm-up frames, %zu measured, %zu profiled "
+                "(and %zu more with the other light shading)\n",
+                WIDTH, HEIGHT, r.warmUp, frameMs.size(), r.profiled, r.profiled);
     std::printf("Frame: median=%.3f p95=%.3f ms (%.1f fps)\n", frame, percentile95(frameMs), 1000.0 / frame);
     std::printf("CPU phases: logic+physics=%.3f render=%.3f display=%.3f ms (medians)\n", median(r.logicMs),
                 median(r.renderMs), median(r.displayMs));
@@ -303,11 +544,26 @@ void printResults(const Recording& r) {
     for (std::size_t p = 0; p < r.passes.size(); ++p) {
         if (r.passes[p].samples == 0) continue;
         passSum += r.passes[p].medianMs;
-        std::printf("Pass %s: median=%.3f p95=%.3f ms\n", Engine::epriv::gpuPassName(static_cast<Engine::epriv::GpuPass>(p)),
-                    r.passes[p].medianMs, r.passes[p].p95Ms);
+        const auto pass = static_cast<Engine::epriv::GpuPass>(p);
+        const auto floor = std::find_if(r.passFloors.begin(), r.passFloors.end(),
+                                        [pass](const PassFloor& f) { return f.pass == pass && f.ok; });
+        if (floor != r.passFloors.end() && floor->gpuMs > 0.0)
+            std::printf("Pass %s: median=%.3f ms floor=%.3f ms ratio=%.2f (p95=%.3f ms)\n", Engine::epriv::gpuPassName(pass),
+                        r.passes[p].medianMs, floor->gpuMs, r.passes[p].medianMs / floor->gpuMs, r.passes[p].p95Ms);
+        else
+            std::printf("Pass %s: median=%.3f ms floor=- ratio=- (p95=%.3f ms)\n", Engine::epriv::gpuPassName(pass),
+                        r.passes[p].medianMs, r.passes[p].p95Ms);
     }
     std::printf("Passes: sum of medians=%.3f ms, %llu profiled frames dropped (results not ready)\n", passSum,
                 static_cast<unsigned long long>(r.droppedResults));
+    const bool tiled = r.shading == Engine::epriv::LightShading::Tiled;
+    const auto lightingOf = [](const auto& passes) {
+        return passes[static_cast<std::size_t>(Engine::epriv::GpuPass::Lighting)].medianMs +
+               passes[static_cast<std::size_t>(Engine::epriv::GpuPass::Stencil)].medianMs;
+    };
+    std::printf("Light shading: %s (stencil + lighting median=%.3f ms); %s over the next %zu frames: %.3f ms\n",
+                tiled ? "tiled" : "volumes", lightingOf(r.passes), tiled ? "volumes" : "tiled", r.profiled,
+                lightingOf(r.otherShadingPasses));
     if (r.floor.ok) {
         std::printf("Floor (one full-screen pass, RGBA16F sampled, RGBA8 written, %ux%u): median=%.3f ms (GPU %.3f ms)\n",
                     WIDTH, HEIGHT, r.floor.wallMs, r.floor.gpuMs);
@@ -354,7 +610,7 @@ int main() {
     };
 
     const std::string frames =
-        "--frames=" + std::to_string(recording.warmUp + recording.measured + recording.profiled + 1);
+        "--frames=" + std::to_string(recording.warmUp + recording.measured + 2 * recording.profiled + 1);
     const std::array<const char*, 5> argv = {"bench_frame", "console", frames.c_str(), "--fixed-dt=0.0166", "--seed=1"};
     const int code = Engine::main(static_cast<int>(argv.size()), argv.data(), hooks);
     if (code != 0) return code;

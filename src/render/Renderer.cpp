@@ -11,6 +11,7 @@
 #include "render/UniformBufferObject.h"
 #include "render/SkyboxCube.h"
 #include "render/passes/ScreenPass.h"
+#include "render/passes/TiledLightingPass.h"
 #include "ecs/Camera.h"
 #include "ecs/Scene.h"
 #include "ecs/SceneManager.h"
@@ -66,6 +67,8 @@ void Renderer::teardown() {
     ssao.noiseTexture = 0;
     // A program being current would leave the cache pointing at a deleted object.
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
+    // The tiled pass's programs share the built-in stages: they go first.
+    m_TiledLighting.reset();
     m_Programs.release();
     if (m_VertexArray != 0) manager.glState().deleteVertexArray(m_VertexArray);
 }
@@ -153,6 +156,7 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
     glClearDepth(1.0);
     glClearStencil(0);
     // Framebuffers and vertex arrays are not shared between contexts.
+    if (m_TiledLighting) m_TiledLighting->onContextCreated();
     m_GBuffer.reset();
     m_GBuffer = std::make_unique<GBuffer>(w, h);
     glGenVertexArrays(1, &m_VertexArray);

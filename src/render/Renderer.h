@@ -53,10 +53,16 @@ class FullscreenQuad;
 class FullscreenTriangle;
 class SkyboxCube;
 class ScreenPass;
+class TiledLightingPass;
 enum class GBufferType : unsigned;
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
 enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
+
+/// How point, spot and rod lights are shaded: one volume draw per light, limited to the lit
+/// pixels by the stencil; or all of them in one full-screen draw over screen tiles, each pixel
+/// shading only its tile's lights (needs GLSL 140; volumes otherwise).
+enum class LightShading { Volumes, Tiled };
 
 /// The two halves of a separable blur.
 enum class BlurDirection { Horizontal, Vertical };
@@ -203,6 +209,7 @@ public:
     SMAASettings smaa;
     ImageBasedLightSettings imageBasedLight;
     bool lightingEnabled = true;
+    LightShading lightShading = LightShading::Tiled;
     float gamma = 2.2f;
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
@@ -253,6 +260,7 @@ private:
 
     RendererPrograms m_Programs;
     BuiltinResources m_Builtins;
+    std::unique_ptr<TiledLightingPass> m_TiledLighting;
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;
     std::unique_ptr<FullscreenTriangle> m_ScreenTriangle;

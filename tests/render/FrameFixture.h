@@ -110,6 +110,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_NE(manager, nullptr);
         renderer().antiAliasingAlgorithm = epriv::AntiAliasingAlgorithm::None;
+        renderer().lightShading = epriv::LightShading::Tiled;
         scene = new Scene("Frame" + std::to_string(++sceneCount));
         camera = std::make_unique<Camera>(60.0f, static_cast<float>(WIDTH) / HEIGHT, 0.1f, 1000.0f, *scene);
         scene->setActiveCamera(*camera);

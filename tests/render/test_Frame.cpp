@@ -106,6 +106,8 @@ TEST_F(Frame, ModelWritesItsEncodingsAndIsLitMoreNearTheLight) {
 }
 
 TEST_F(Frame, LightsOutsideTheFrustumOrTooFarAwayAddNothingAndSetNothing) {
+    // The light volumes' uniforms are what this test watches.
+    renderer().lightShading = Engine::epriv::LightShading::Volumes;
     buildWall();
     struct Case {
         const char* what;

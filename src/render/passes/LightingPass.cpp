@@ -17,10 +17,13 @@
 #include "render/Skybox.h"
 #include "gl/UniformSetters.h"
 #include "render/lights/DirectionalLight.h"
+#include "render/lights/LightVolumeData.h"
 #include "render/lights/PointLight.h"
 #include "render/lights/RodLight.h"
 #include "render/lights/SpotLight.h"
 #include "render/passes/ScreenPass.h"
+#include "render/passes/TiledLightingPass.h"
+#include "gl/GLContextVersion.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
 #include "resources/Texture.h"
@@ -32,9 +35,6 @@ namespace Engine::epriv {
 
 namespace {
 
-/// Lights farther than this many volume radii from the camera are skipped.
-constexpr float LIGHT_DRAW_DISTANCE_RADII = 1100.0f;
-
 void bindGBufferTexture(GLStateCache& cache, GBuffer& gbuffer, std::uint32_t unit, GBufferType buffer,
                         const char* sampler) {
     cache.bindTextureUnit(unit, GL_TEXTURE_2D, gbuffer.getTexture(buffer).address());
@@ -43,11 +43,6 @@ void bindGBufferTexture(GLStateCache& cache, GBuffer& gbuffer, std::uint32_t uni
 
 glm::vec4 intensities(const SunLight& light, float w) {
     return {light.ambientIntensity, light.diffuseIntensity, light.specularIntensity, w};
-}
-
-float volumeRadius(const PointLight& light) {
-    if (light.type == LightType::Rod) return 2.0f * light.cullingRadius + static_cast<const RodLight&>(light).rodLength;
-    return light.cullingRadius;
 }
 
 } // namespace
@@ -90,19 +85,30 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
     bindGBufferTexture(cache, gbuffer, 3, GBufferType::Depth, "gDepthMap");
     bindGBufferTexture(cache, gbuffer, 4, GBufferType::Bloom, "gSSAOMap");
 
-    Mesh& sphere = *builtinMesh(BuiltinMesh::Icosphere);
-    for (PointLight* light : scene.pointLights()) drawLightVolume(*light, camera, cameraPosition, sphere);
-    Mesh& cone = *builtinMesh(BuiltinMesh::Cone);
-    for (SpotLight* light : scene.spotLights()) drawLightVolume(*light, camera, cameraPosition, cone);
-    Mesh& cylinder = *builtinMesh(BuiltinMesh::Cylinder);
-    for (RodLight* light : scene.rodLights()) drawLightVolume(*light, camera, cameraPosition, cylinder);
+    bool tiled = lightShading == LightShading::Tiled && TiledLightingPass::available(glslVersion);
+    if (tiled) {
+        if (m_TiledLighting == nullptr) m_TiledLighting = std::make_unique<TiledLightingPass>();
+        tiled = m_TiledLighting->draw(*this, cache, gbuffer, scene, camera, cameraPosition, w, h);
+        lightProgram()->bind();
+    }
+    if (!tiled) {
+        Mesh& sphere = *builtinMesh(BuiltinMesh::Icosphere);
+        for (PointLight* light : scene.pointLights()) drawLightVolume(*light, camera, cameraPosition, sphere);
+        Mesh& cone = *builtinMesh(BuiltinMesh::Cone);
+        for (SpotLight* light : scene.spotLights()) drawLightVolume(*light, camera, cameraPosition, cone);
+        Mesh& cylinder = *builtinMesh(BuiltinMesh::Cylinder);
+        for (RodLight* light : scene.rodLights()) drawLightVolume(*light, camera, cameraPosition, cylinder);
+    }
 
     for (SunLight* light : scene.sunLights())
         if (light->active) drawFullscreenLight(*light, cameraPosition, w, h);
     for (DirectionalLight* light : scene.directionalLights())
         if (light->active) drawFullscreenLight(*light, cameraPosition, w, h);
 
-    if (imageBasedLighting) {
+    // Without a sky's irradiance and prefiltered maps the ambient term samples black and adds
+    // exactly nothing: the full-screen pass is skipped.
+    const Skybox* skybox = scene.skybox();
+    if (imageBasedLighting && skybox != nullptr && skybox->irradianceMap() != 0 && skybox->prefilterMap() != 0) {
         const GpuPassScope timed(m_Profiler, GpuPass::ImageBasedLight);
         imageBasedPass(gbuffer, scene, w, h);
     }
@@ -110,55 +116,20 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
 }
 
 void Renderer::drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume) {
-    // A light that reaches nothing (radius 0) draws nothing, whatever its kind.
-    if (!light.active || !(light.cullingRadius > 0.0f)) return;
-    const float r = volumeRadius(light);
-    if (r <= 0.0f) return;
     const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
-    if (lens == nullptr) return;
-    const glm::vec3 position = light.position();
-    if (lens->sphereIntersectTest(position, r) == 0) return;
-    const float distance = glm::distance(cameraPosition, position);
-    if (distance > r * LIGHT_DRAW_DISTANCE_RADII) return;
+    if (lens == nullptr || !lightVolumeDrawn(light, *lens, cameraPosition)) return;
+    const float r = lightCullingRadius(light);
+    const float distance = glm::distance(cameraPosition, light.position());
 
     GLStateCache& cache = manager.glState();
-    const glm::vec3 relative = position - cameraPosition;
-    const glm::vec3 forward = light.forward();
-    const glm::vec3 color(light.color);
-    const auto model = static_cast<float>(light.attenuationModel);
-    float vertexType = 1.0f;
-    switch (light.type) {
-    case LightType::Spot: {
-        const auto& spot = static_cast<const SpotLight&>(light);
-        sendUniform4f("LightDataA", intensities(light, forward.x));
-        sendUniform4f("LightDataB", forward.y, forward.z, light.constant, light.linear);
-        sendUniform4f("LightDataC", glm::vec4(light.exponent, relative));
-        sendUniform4f("LightDataD", glm::vec4(color, 3.0f));
-        sendUniform4f("LightDataE", spot.cutoff, spot.outerCutoff, model, 0.0f);
-        sendUniform2f("VertexShaderData", spot.coneAngle(), light.cullingRadius);
-        vertexType = 2.0f;
-        break;
-    }
-    case LightType::Rod: {
-        const auto& rod = static_cast<const RodLight&>(light);
-        const glm::vec3 a = relative + forward * (rod.rodLength * 0.5f);
-        const glm::vec3 b = relative - forward * (rod.rodLength * 0.5f);
-        sendUniform4f("LightDataA", intensities(light, a.x));
-        sendUniform4f("LightDataB", a.y, a.z, light.constant, light.linear);
-        sendUniform4f("LightDataC", glm::vec4(light.exponent, b));
-        sendUniform4f("LightDataD", glm::vec4(color, 4.0f));
-        sendUniform4f("LightDataE", rod.rodLength, 0.0f, model, 0.0f);
-        break;
-    }
-    default:
-        sendUniform4f("LightDataA", intensities(light, 0.0f));
-        sendUniform4f("LightDataB", 0.0f, 0.0f, light.constant, light.linear);
-        sendUniform4f("LightDataC", glm::vec4(light.exponent, relative));
-        sendUniform4f("LightDataD", glm::vec4(color, static_cast<float>(light.type)));
-        sendUniform4f("LightDataE", 0.0f, 0.0f, model, 0.0f);
-        break;
-    }
-    sendUniform1f("Type", vertexType);
+    const LightVolumeData packed = packLightVolume(light, cameraPosition);
+    sendUniform4f("LightDataA", packed.data[0]);
+    sendUniform4f("LightDataB", packed.data[1]);
+    sendUniform4f("LightDataC", packed.data[2]);
+    sendUniform4f("LightDataD", packed.data[3]);
+    sendUniform4f("LightDataE", packed.data[4]);
+    if (light.type == LightType::Spot) sendUniform2f("VertexShaderData", packed.vertexShaderData.x, packed.vertexShaderData.y);
+    sendUniform1f("Type", packed.vertexType);
     const ComponentBody* body = light.getComponent<ComponentBody>();
     sendUniformMatrix4("Model", body ? body->modelMatrix() : glm::mat4(1.0f));
     sendUniformMatrix4("VP", lens->projectionMatrix * lens->viewMatrixNoTranslation);

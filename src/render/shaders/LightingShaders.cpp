@@ -110,36 +110,66 @@ float SpecularAshikhminShirley(vec3 _PxlNormal, vec3 _Half, float _NdotH, vec3 _
 }
 )GLSL";
 
-// Shared opening of the per-light shading function: the G-buffer inputs of the pixel.
+// What the shading of a pixel needs from the G-buffer, read once per pixel however many lights
+// shade it, and the opening of the per-light shading function.
 constexpr std::string_view lightShadeOpening = R"GLSL(
-vec3 CalcLightInternal(vec3 LightDir, vec3 PxlWorldPos, vec3 PxlNormal, vec2 uv){
+struct LightSurface {
+    vec3 albedo;
+    float glow;
+    float specularStrength;
+    float ao;
+    float metalness;
+    float smoothness;
+    vec4 material;
+    vec3 F0;
+    vec3 position;
+    vec3 normal;
+    vec3 viewDir;
+};
+LightSurface ReadLightSurface(vec2 uv, vec3 PxlWorldPos, vec3 PxlNormal){
+    LightSurface s;
     vec4 misc = texture2D(gMiscMap, uv);
-    float Glow = misc.r;
-    float SpecularStrength = misc.g;
-    vec3 MaterialAlbedoTexture = texture2D(gDiffuseMap, uv).rgb;
+    s.glow = misc.r;
+    s.specularStrength = misc.g;
+    s.albedo = texture2D(gDiffuseMap, uv).rgb;
     vec4 normalSample = texture2D(gNormalMap, uv);
     vec2 idAndAO = UnpackMaterialValue(normalSample.b);
     int index = clamp(int(idAndAO.x), 0, MATERIAL_COUNT_LIMIT - 1);
-    float ao = (idAndAO.y + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
+    s.ao = (idAndAO.y + 0.0001) * (1.0 - texture2D(gSSAOMap, uv).a);
     vec2 metalnessSmoothness = UnpackFloat16Into2Floats(normalSample.a);
-    float metalness = metalnessSmoothness.x;
-    float smoothness = metalnessSmoothness.y;
-    vec4 material = materials[index];
-
-    vec3 MaterialF0 = Unpack3FloatsInto1FloatUnsigned(material.r);
-    vec3 F0 = mix(MaterialF0, MaterialAlbedoTexture, vec3(metalness));
+    s.metalness = metalnessSmoothness.x;
+    s.smoothness = metalnessSmoothness.y;
+    s.material = materials[index];
+    vec3 MaterialF0 = Unpack3FloatsInto1FloatUnsigned(s.material.r);
+    s.F0 = mix(MaterialF0, s.albedo, vec3(s.metalness));
+    s.position = PxlWorldPos;
+    s.normal = PxlNormal;
+    s.viewDir = normalize(CameraPosition - PxlWorldPos);
+    return s;
+}
+// One light's share of a pixel: LightColor scaled by the diffuse and specular intensities.
+vec3 ShadeLight(LightSurface s, vec3 LightDir, vec3 LightColor, float DiffuseIntensity, float SpecularIntensity){
+    float Glow = s.glow;
+    float SpecularStrength = s.specularStrength;
+    vec3 MaterialAlbedoTexture = s.albedo;
+    float ao = s.ao;
+    float metalness = s.metalness;
+    float smoothness = s.smoothness;
+    vec4 material = s.material;
+    vec3 F0 = s.F0;
     vec3 Frensel = F0;
     float roughness = 1.0 - smoothness;
     float alpha = roughness * roughness;
+    vec3 PxlNormal = s.normal;
 
-    vec3 ViewDir = normalize(CameraPosition - PxlWorldPos);
+    vec3 ViewDir = s.viewDir;
     vec3 Half = normalize(LightDir + ViewDir);
     float NdotL = clamp(dot(PxlNormal, LightDir), 0.0, 1.0);
     float NdotH = clamp(dot(PxlNormal, Half), 0.0, 1.0);
     float VdotN = clamp(dot(ViewDir, PxlNormal), 0.0, 1.0);
     float VdotH = clamp(dot(ViewDir, Half), 0.0, 1.0);
 
-    vec3 LightDiffuseColor = LightDataD.xyz;
+    vec3 LightDiffuseColor = LightColor;
     vec3 SpecularFactor = ConstantZeroVec3;
 )GLSL";
 
@@ -181,49 +211,79 @@ constexpr std::string_view lightShadeBlinnPhongOnly = R"GLSL(
 )GLSL";
 
 constexpr std::string_view lightShadeClosing = R"GLSL(
-    LightDiffuseColor *= LightDataA.y;
-    vec3 LightSpecularColor = LightDataD.xyz * SpecularStrength * SpecularFactor * LightDataA.z;
+    LightDiffuseColor *= DiffuseIntensity;
+    vec3 LightSpecularColor = LightColor * SpecularStrength * SpecularFactor * SpecularIntensity;
     vec3 kD = (ConstantOneVec3 - Frensel) * (1.0 - metalness);
     vec3 TotalLight = (kD * ao * MaterialAlbedoTexture / KPI + LightSpecularColor) * LightDiffuseColor * NdotL;
     return max(Glow * MaterialAlbedoTexture, TotalLight);
 }
 )GLSL";
 
-// Light kinds (LightDataD.w): 0 sun, 1 point, 2 directional, 3 spot, 4 rod; attenuation models
-// (LightDataE.z): 0 constant, 1 distance, 2 distance squared, 3 constant-linear-exponent,
-// 4 distance over radius; anything else gives no light.
-constexpr std::string_view lightKindsAndMain = R"GLSL(
-float CalculateAttenuation(float Dist, float LightRadius){
+// Light kinds (D.w): 0 sun, 1 point, 2 directional, 3 spot, 4 rod; attenuation models (E.z):
+// 0 constant, 1 distance, 2 distance squared, 3 constant-linear-exponent, 4 distance over
+// radius; anything else gives no light (FIXED_ATTENUATION_MODEL, when defined, stands for E.z
+// of every light). A light's data A to E are laid out as the uniforms LightDataA to LightDataE
+// of the volume pass; E.w is the reach of a point, spot or rod light, beyond which it adds
+// nothing.
+constexpr std::string_view lightKinds = R"GLSL(
+float CalculateAttenuation(float Dist, float LightRadius, vec4 B, vec4 C, vec4 E){
+#ifdef FIXED_ATTENUATION_MODEL
+    const float model = FIXED_ATTENUATION_MODEL;
+#else
+    float model = E.z;
+#endif
     float attenuation = 0.0;
-    if(LightDataE.z == 0.0)
-        attenuation = 1.0 / max(1.0, LightDataB.z);
-    else if(LightDataE.z == 1.0)
+    if(model == 0.0)
+        attenuation = 1.0 / max(1.0, B.z);
+    else if(model == 1.0)
         attenuation = 1.0 / max(1.0, Dist);
-    else if(LightDataE.z == 2.0)
+    else if(model == 2.0)
         attenuation = 1.0 / max(1.0, Dist * Dist);
-    else if(LightDataE.z == 3.0)
-        attenuation = 1.0 / max(1.0, LightDataB.z + (LightDataB.w * Dist) + (LightDataC.x * Dist * Dist));
-    else if(LightDataE.z == 4.0)
+    else if(model == 3.0)
+        attenuation = 1.0 / max(1.0, B.z + (B.w * Dist) + (C.x * Dist * Dist));
+    else if(model == 4.0)
         attenuation = 1.0 / max(1.0, pow((Dist / LightRadius) + 1.0, 2.0));
     return attenuation;
 }
+// Whether P lies in the volume of a point, spot or rod light of reach E.w: the sphere of that
+// radius, the cone's length along its axis (the angle is the spot factor's), the cylinder
+// around the rod. A light with no reach given (E.w = 0: suns and directional lights) reaches
+// everywhere.
+bool InsideVolume(vec3 P, vec4 A, vec4 B, vec4 C, vec4 D, vec4 E){
+    float kind = D.w;
+    if(E.w <= 0.0)
+        return true;
+    if(kind == 1.0){
+        vec3 offset = P - C.yzw;
+        return dot(offset, offset) <= E.w * E.w;
+    }
+    if(kind == 3.0)
+        return dot(P - C.yzw, vec3(A.w, B.xy)) <= E.w;
+    if(kind == 4.0){
+        vec3 RodA = vec3(A.w, B.xy);
+        vec3 centre = 0.5 * (RodA + C.yzw);
+        vec3 axis = (RodA - C.yzw) / max(E.x, 0.000001);
+        vec3 offset = P - centre;
+        float along = dot(offset, axis);
+        return abs(along) <= 0.5 * E.x + E.w && dot(offset, offset) - along * along <= E.w * E.w;
+    }
+    return true;
+}
 // The kinds differ only in the direction towards the light and a factor on the result: the
-// shading itself is written, and run, once per pixel.
-void main(){
-    vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
-    vec3 PxlNormal = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
-    vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
-    vec3 LightDirection = normalize(vec3(LightDataA.w, LightDataB.x, LightDataB.y));
-    float kind = LightDataD.w;
+// shading itself is written, and run, once per light and pixel.
+vec3 LightFromData(LightSurface s, vec4 A, vec4 B, vec4 C, vec4 D, vec4 E){
+    vec3 PxlPosition = s.position;
+    vec3 LightDirection = normalize(vec3(A.w, B.x, B.y));
+    float kind = D.w;
 
-    vec3 LightPosition = LightDataC.yzw;
+    vec3 LightPosition = C.yzw;
     if(kind == 4.0){
         // A rod shines from the point of its segment A..B nearest to the pixel.
-        vec3 A = vec3(LightDataA.w, LightDataB.xy);
-        vec3 BMinusA = LightDataC.yzw - A;
+        vec3 RodA = vec3(A.w, B.xy);
+        vec3 BMinusA = C.yzw - RodA;
         float lengthSquared = max(dot(BMinusA, BMinusA), 0.000001);
-        float t = clamp(dot(PxlPosition - A, BMinusA / lengthSquared), 0.0, 1.0);
-        LightPosition = A + t * BMinusA;
+        float t = clamp(dot(PxlPosition - RodA, BMinusA / lengthSquared), 0.0, 1.0);
+        LightPosition = RodA + t * BMinusA;
     }
     vec3 RawDirection = LightPosition - PxlPosition;
     float Dist = length(RawDirection);
@@ -232,14 +292,80 @@ void main(){
     if(kind == 2.0)
         LightDir = LightDirection;
     if(kind == 1.0 || kind == 3.0 || kind == 4.0)
-        factor = CalculateAttenuation(Dist, 1.0);
+        factor = CalculateAttenuation(Dist, 1.0, B, C, E);
     if(kind == 3.0)
-        factor *= smoothstep(LightDataE.y, LightDataE.x, dot(LightDir, -LightDirection));
+        factor *= smoothstep(E.y, E.x, dot(LightDir, -LightDirection));
 
     vec3 lightCalculation = ConstantZeroVec3;
-    if(kind == 0.0 || kind == 1.0 || kind == 2.0 || kind == 3.0 || kind == 4.0)
-        lightCalculation = CalcLightInternal(LightDir, PxlPosition, PxlNormal, uv) * factor;
-    gl_FragData[0] = vec4(lightCalculation, 1.0);
+    if((kind == 0.0 || kind == 1.0 || kind == 2.0 || kind == 3.0 || kind == 4.0) && InsideVolume(PxlPosition, A, B, C, D, E))
+        lightCalculation = ShadeLight(s, LightDir, D.xyz, A.y, A.z) * factor;
+    return lightCalculation;
+}
+)GLSL";
+
+// One light per draw, its data in uniforms: a light volume or a full-screen triangle.
+constexpr std::string_view lightVolumeMain = R"GLSL(
+void main(){
+    vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
+    vec3 PxlNormal = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
+    vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
+    LightSurface s = ReadLightSurface(uv, PxlPosition, PxlNormal);
+    gl_FragData[0] = vec4(LightFromData(s, LightDataA, LightDataB, LightDataC, LightDataD, LightDataE), 1.0);
+}
+)GLSL";
+
+// Every point, spot and rod light of the pixel's screen tile in one full-screen draw. The tile
+// lists come from the CPU: TileLists holds (first, count) per tile, then light indices; each
+// light takes six texels of LightTexels: its bounding sphere (camera-relative centre, radius),
+// then A to E with E.w the light's radius. A light adds to the pixels inside its volume: the
+// sphere of that radius for a point light, the cone's length along the axis for a spot light,
+// the cylinder around the segment for a rod, as the volume meshes cover them.
+constexpr std::string_view lightTiledMain = R"GLSL(
+uniform samplerBuffer LightTexels;
+uniform isamplerBuffer TileLists;
+uniform ivec2 TileGrid;
+
+// LightFromData for a point light of positive reach, without the other kinds' steps: for a
+// frame whose lights are all point lights (POINT_LIGHTS_ONLY).
+vec3 PointLightFromData(LightSurface s, vec4 A, vec4 B, vec4 C, vec4 D, vec4 E){
+    vec3 RawDirection = C.yzw - s.position;
+    if(dot(RawDirection, RawDirection) > E.w * E.w)
+        return ConstantZeroVec3;
+    float Dist = length(RawDirection);
+    vec3 LightDir = RawDirection / max(Dist, 0.000001);
+    return ShadeLight(s, LightDir, D.xyz, A.y, A.z) * CalculateAttenuation(Dist, 1.0, B, C, E);
+}
+
+void main(){
+    ivec2 tile = ivec2(gl_FragCoord.xy) / TileGrid.x;
+    int header = 2 * (tile.y * TileGrid.y + tile.x);
+    int first = texelFetch(TileLists, header).r;
+    int count = texelFetch(TileLists, header + 1).r;
+    vec3 total = ConstantZeroVec3;
+    if(count > 0){
+        vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
+        vec3 PxlNormal = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
+        vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
+        LightSurface s = ReadLightSurface(uv, PxlPosition, PxlNormal);
+        for(int i = 0; i < count; ++i){
+            int base = texelFetch(TileLists, first + i).r * 6;
+            vec4 bounds = texelFetch(LightTexels, base);
+            vec3 fromCentre = PxlPosition - bounds.xyz;
+            if(dot(fromCentre, fromCentre) > bounds.w * bounds.w)
+                continue;
+            vec4 A = texelFetch(LightTexels, base + 1);
+            vec4 B = texelFetch(LightTexels, base + 2);
+            vec4 C = texelFetch(LightTexels, base + 3);
+            vec4 D = texelFetch(LightTexels, base + 4);
+            vec4 E = texelFetch(LightTexels, base + 5);
+#ifdef POINT_LIGHTS_ONLY
+            total += PointLightFromData(s, A, B, C, D, E);
+#else
+            total += LightFromData(s, A, B, C, D, E);
+#endif
+        }
+    }
+    gl_FragData[0] = vec4(total, 1.0);
 }
 )GLSL";
 
@@ -279,14 +405,44 @@ vec3 ImportanceSampleGGX(vec2 Xi, vec3 N, float _a2){
 std::string lightFragment() {
     std::string text;
     text.append(lightHeader).append(lightModels).append(lightShadeOpening);
-    text.append(lightShadeAllModels).append(lightShadeClosing).append(lightKindsAndMain);
+    text.append(lightShadeAllModels).append(lightShadeClosing).append(lightKinds).append(lightVolumeMain);
     return text;
 }
 
 std::string lightOptimizedFragment() {
     std::string text;
     text.append(lightHeader).append(lightModels).append(lightShadeOpening);
-    text.append(lightShadeBlinnPhongOnly).append(lightShadeClosing).append(lightKindsAndMain);
+    text.append(lightShadeBlinnPhongOnly).append(lightShadeClosing).append(lightKinds).append(lightVolumeMain);
+    return text;
+}
+
+// The nearest and farthest depth of every screen tile's pixels (one fragment per tile), leaving
+// out the sky's depth of 1, for the CPU's culling of each tile's lights.
+extern const std::string_view tileDepthRangeFragment = R"GLSL(
+uniform sampler2D gDepthMap;
+uniform int TileSize;
+
+void main(){
+    ivec2 last = textureSize(gDepthMap, 0) - ivec2(1);
+    ivec2 origin = ivec2(gl_FragCoord.xy) * TileSize;
+    float nearest = 1.0;
+    float farthest = 0.0;
+    for(int y = 0; y < TileSize; ++y){
+        for(int x = 0; x < TileSize; ++x){
+            float d = texelFetch(gDepthMap, min(origin + ivec2(x, y), last), 0).r;
+            bool surface = d < 1.0;
+            nearest = min(nearest, surface ? d : 1.0);
+            farthest = max(farthest, surface ? d : 0.0);
+        }
+    }
+    gl_FragData[0] = vec4(nearest, farthest, 0.0, 1.0);
+}
+)GLSL";
+
+std::string lightTiledFragment() {
+    std::string text;
+    text.append(lightHeader).append(lightModels).append(lightShadeOpening);
+    text.append(lightShadeAllModels).append(lightShadeClosing).append(lightKinds).append(lightTiledMain);
     return text;
 }
 

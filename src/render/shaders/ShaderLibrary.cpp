@@ -193,13 +193,38 @@ std::string assembleWithDefines(BuiltinShader id, const std::string& defines) {
     return text;
 }
 
+std::string fixedModelDefines(float diffuseModel, float specularModel) {
+    return "#define FIXED_DIFFUSE_MODEL " + std::to_string(diffuseModel) + "\n#define FIXED_SPECULAR_MODEL " +
+           std::to_string(specularModel) + "\n";
+}
+
 } // namespace
 
 std::string assembleLightFragment(float diffuseModel, float specularModel) {
-    return assembleWithDefines(S::LightFragment, "#define FIXED_DIFFUSE_MODEL " + std::to_string(diffuseModel) +
-                                                     "\n#define FIXED_SPECULAR_MODEL " + std::to_string(specularModel) +
-                                                     "\n");
+    return assembleWithDefines(S::LightFragment, fixedModelDefines(diffuseModel, specularModel));
 }
+
+std::string assembleTiledLightFragment(bool fixedModels, float diffuseModel, float specularModel) {
+    TiledLightVariant variant;
+    variant.fixedModels = fixedModels;
+    variant.diffuseModel = diffuseModel;
+    variant.specularModel = specularModel;
+    return assembleTiledLightFragment(variant);
+}
+
+std::string assembleTiledLightFragment(const TiledLightVariant& variant) {
+    // The shared fragments of the light fragment, then the tiled source.
+    std::string text = "\n";
+    if (variant.fixedModels) text.append(fixedModelDefines(variant.diffuseModel, variant.specularModel));
+    if (variant.pointLightsOnly) text.append("#define POINT_LIGHTS_ONLY\n");
+    if (variant.attenuationModel >= 0)
+        text.append("#define FIXED_ATTENUATION_MODEL " + std::to_string(variant.attenuationModel) + ".0\n");
+    text.append(constantsCode).append(normalEncodingFunctions).append(floatPackingCode);
+    text.append(source::lightTiledFragment());
+    return text;
+}
+
+std::string assembleTileDepthRangeFragment() { return "\n" + std::string(source::tileDepthRangeFragment); }
 
 std::string assembleGeometryFragment(std::uint32_t inputs) {
     // Indexed by material component type (GeometryProgramInputs checks the count); the diffuse

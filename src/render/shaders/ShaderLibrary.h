@@ -94,6 +94,31 @@ struct BuiltinShaderInfo {
 [[nodiscard]] std::string assembleLightFragment(float diffuseModel, float specularModel);
 
 /**
+ * @brief The tiled light fragment: every point, spot and rod light of the pixel's screen tile,
+ *        read from buffer textures, shaded with the light fragment's functions in one
+ *        full-screen draw (GLSL 140 and later). With `fixedModels`, its reflectance models are
+ *        fixed as in `assembleLightFragment`.
+ */
+[[nodiscard]] std::string assembleTiledLightFragment(bool fixedModels = false, float diffuseModel = 0.0f,
+                                                     float specularModel = 0.0f);
+
+/// What a variant of the tiled light fragment fixes for a frame whose materials and lights allow.
+struct TiledLightVariant {
+    bool fixedModels = false; ///< every material uses (diffuseModel, specularModel)
+    float diffuseModel = 0.0f;
+    float specularModel = 0.0f;
+    bool pointLightsOnly = false; ///< every binned light is a point light
+    int attenuationModel = -1;    ///< every binned light uses this model; -1 when they differ
+    bool operator==(const TiledLightVariant&) const = default;
+};
+/// The tiled light fragment with what `variant` fixes compiled in.
+[[nodiscard]] std::string assembleTiledLightFragment(const TiledLightVariant& variant);
+
+/// The fragment that writes the nearest and farthest depth of each screen tile of the given
+/// size (one fragment per tile; "TileSize" pixels a side), leaving out the sky's depth of 1.
+[[nodiscard]] std::string assembleTileDepthRangeFragment();
+
+/**
  * @brief The geometry fragment ("geometry.frag") reading only the material inputs in `inputs`
  *        (bit i for MaterialComponentType i); the diffuse texture is always read.
  */

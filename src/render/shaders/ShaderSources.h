@@ -33,6 +33,10 @@ extern const std::string_view stencilFragment;
 std::string lightFragment();
 /// The light source with the Blinn-Phong specular factor only and no diffuse model.
 std::string lightOptimizedFragment();
+/// Every light of the pixel's screen tile in one draw, with every diffuse and specular model.
+std::string lightTiledFragment();
+/// The depth range of each screen tile, one fragment per tile.
+extern const std::string_view tileDepthRangeFragment;
 extern const std::string_view lightGIFragment;
 extern const std::string_view cubemapConvoludeFragment;
 std::string cubemapPrefilterEnvFragment();
