@@ -12,6 +12,7 @@
 #include "render/RenderManager.h"
 #include "resources/Mesh.h"
 #include "resources/MeshSkeleton.h"
+#include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
 #include "resources/VertexData.h"
 
@@ -75,11 +76,13 @@ protected:
         renderManager->onContextCreated(64, 64);
         threads = std::make_unique<epriv::ThreadManager>(2);
         resources = std::make_unique<ResourceManager>();
+        scenes = std::make_unique<SceneManager>();
     }
     void TearDown() override {
         threads.reset();
         {
             test::CaptureStdout quiet; // unload lines
+            scenes.reset();
             resources.reset();
         }
         renderManager->glState().unbindVertexArray();
@@ -100,6 +103,7 @@ protected:
     std::unique_ptr<epriv::RenderManager> renderManager;
     std::unique_ptr<epriv::ThreadManager> threads;
     std::unique_ptr<ResourceManager> resources;
+    std::unique_ptr<SceneManager> scenes; // owns the scenes a test makes
 };
 
 struct ModelCase {
@@ -312,7 +316,7 @@ TEST_F(MeshImportModels, ALoadingMeshIsHandedOverWithItsUploadAndModelsThenTakeI
     ASSERT_NE(mesh, nullptr);
 
     // A model built at once, as a game's start-up does.
-    auto* scene = new Scene("HandOver"); // the resource manager owns it
+    auto* scene = new Scene("HandOver"); // the scene list owns it
     EntityWrapper object(*scene);
     object.addComponent<ComponentBody>();
     ComponentModel* model = object.addComponent<ComponentModel>(handles.front(), Handle());
