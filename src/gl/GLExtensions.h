@@ -35,4 +35,10 @@ inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
     return (flags >> static_cast<std::uint32_t>(extension)) & 1u;
 }
 
+/// Whether the word offers anisotropic texture filtering (the EXT or the ARB extension).
+[[nodiscard]] constexpr bool hasAnisotropicFiltering(std::uint32_t flags) {
+    return hasExtension(flags, GLExtension::EXT_texture_filter_anisotropic) ||
+           hasExtension(flags, GLExtension::ARB_texture_filter_anisotropic);
+}
+
 } // namespace Engine::epriv

@@ -158,10 +158,7 @@ public:
     // Set-up products ------------------------------------------------------------------------
     [[nodiscard]] std::uint32_t extensionFlags() const { return m_ExtensionFlags; }
     [[nodiscard]] bool supports(GLExtension extension) const { return hasExtension(m_ExtensionFlags, extension); }
-    [[nodiscard]] bool supportsAnisotropicFiltering() const {
-        return supports(GLExtension::EXT_texture_filter_anisotropic) ||
-               supports(GLExtension::ARB_texture_filter_anisotropic);
-    }
+    [[nodiscard]] bool supportsAnisotropicFiltering() const { return hasAnisotropicFiltering(m_ExtensionFlags); }
     /// GL_MAX_UNIFORM_BUFFER_BINDINGS as queried at set-up.
     [[nodiscard]] int maxUniformBufferBindings() const { return m_MaxUniformBufferBindings; }
     /// The renderer's own vertex array, bound at set-up.

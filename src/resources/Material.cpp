@@ -205,11 +205,7 @@ void Material::addMaterialComponent(Texture* texture, MaterialComponentType slot
     if (component || texture == nullptr) return;
     component = std::make_unique<MaterialComponent>(texture, slot);
     texture->bind();
-    using epriv::GLExtension;
-    const std::uint32_t extensions = epriv::queryGLExtensions();
-    const bool anisotropic = epriv::hasExtension(extensions, GLExtension::EXT_texture_filter_anisotropic) ||
-                             epriv::hasExtension(extensions, GLExtension::ARB_texture_filter_anisotropic);
-    if (anisotropic && texture->address() != 0) {
+    if (texture->address() != 0 && epriv::hasAnisotropicFiltering(epriv::queryGLExtensions())) {
         GLfloat largest = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
         const float wanted = textureAnisotropy > 0.0f ? textureAnisotropy : largest;
