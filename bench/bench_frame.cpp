@@ -10,9 +10,13 @@
 //      window's size, drawn FLOOR_DRAWS times;
 //   5. each pass's floor: the full-screen draws the pass makes, each with the same target size
 //      (full or half), the same target formats and the same number of texture reads per pixel,
-//      and nothing else (no blending, depth or stencil, no arithmetic beyond summing the reads),
-//      timed on the GPU with GL_TIME_ELAPSED as the pass profiler times the passes (on llvmpipe
-//      that is the rasteriser's time, without the wake-up and hand-over a wall clock adds).
+//      and nothing else (no blending, depth or stencil, no arithmetic beyond summing the reads).
+// Passes and their floors are timed alike: by the process's CPU time between two glFinish calls
+// (on llvmpipe that is the rasteriser threads' work, whatever else the machine runs). A
+// GL_TIME_ELAPSED query around a single draw closes before those threads have finished it, so
+// queries undercount one-draw floors many times over; the wall clock counts the time other
+// programs take from the process, so passes and floors timed minutes apart on a shared machine
+// are not comparable by it. The frame is timed by both clocks.
 // It prints the median frame time, each pass's median beside its floor and their ratio, the
 // floor, the ratio frame / floor, the allocations per steady frame, the start-up time and the
 // resident memory.
@@ -37,6 +41,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +62,13 @@ constexpr std::size_t FLOOR_DRAWS = 60;
 using Clock = std::chrono::steady_clock;
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+/// The CPU time of the whole process (every thread) in milliseconds.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1.0e3 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
 
 template <class T> double median(std::vector<T> values) {
     if (values.empty()) return 0.0;
@@ -102,7 +114,7 @@ void main() { colour = texture(source, gl_FragCoord.xy / vec2(textureSize(source
 
 struct FloorTimes {
     double wallMs = 0.0;
-    double gpuMs = 0.0;
+    double cpuMs = 0.0;
     bool ok = false;
 };
 
@@ -130,7 +142,6 @@ FloorTimes measureFloor() {
     GLuint target = 0;
     GLuint framebuffer = 0;
     GLuint vertexArray = 0;
-    GLuint query = 0;
     glGenTextures(1, &source);
     glBindTexture(GL_TEXTURE_2D, source);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, WIDTH, HEIGHT, 0, GL_RGBA, GL_HALF_FLOAT, halfs.data());
@@ -145,7 +156,6 @@ FloorTimes measureFloor() {
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
-    glGenQueries(1, &query);
 
     const GLuint vertex = compile(GL_VERTEX_SHADER, FLOOR_VERTEX);
     const GLuint fragment = compile(GL_FRAGMENT_SHADER, FLOOR_FRAGMENT);
@@ -168,22 +178,20 @@ FloorTimes measureFloor() {
         glDisable(GL_CULL_FACE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         std::vector<double> wall;
-        std::vector<double> gpu;
+        std::vector<double> cpu;
         for (std::size_t i = 0; i < FLOOR_WARM_UP + FLOOR_DRAWS; ++i) {
             glFinish();
             const Clock::time_point start = Clock::now();
-            glBeginQuery(GL_TIME_ELAPSED, query);
+            const double cpuStart = processCpuMs();
             glDrawArrays(GL_TRIANGLES, 0, 3);
-            glEndQuery(GL_TIME_ELAPSED);
             glFinish();
+            const double cpuEnd = processCpuMs();
             const Clock::time_point end = Clock::now();
-            GLuint64 elapsed = 0;
-            glGetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
             if (i < FLOOR_WARM_UP) continue;
             wall.push_back(milliseconds(end - start));
-            gpu.push_back(static_cast<double>(elapsed) / 1.0e6);
+            cpu.push_back(cpuEnd - cpuStart);
         }
-        result = {median(wall), median(gpu), true};
+        result = {median(wall), median(cpu), true};
     } else {
         std::puts("bench_frame: the floor pass could not be set up");
     }
@@ -198,7 +206,6 @@ FloorTimes measureFloor() {
     glDeleteTextures(1, &target);
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vertexArray);
-    glDeleteQueries(1, &query);
     return result;
 }
 
@@ -218,7 +225,7 @@ struct FloorDraw {
 struct PassFloor {
     Engine::epriv::GpuPass pass;
     std::vector<FloorDraw> draws;
-    double gpuMs = 0.0; ///< median GPU time of the draws, measured as the pass profiler measures passes
+    double ms = 0.0; ///< median process CPU time of the draws between two glFinish calls, as the passes are timed
     bool ok = false;
 };
 
@@ -367,27 +374,21 @@ void measurePassFloors(std::vector<PassFloor>& shapes) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, source);
         if (ok) {
-            // Timed as the passes are: a GL_TIME_ELAPSED query around the draws.
-            std::vector<double> gpu;
-            GLuint query = 0;
-            glGenQueries(1, &query);
+            // Timed as the passes are: the process's CPU time between two glFinish calls.
+            std::vector<double> cpu;
             for (std::size_t i = 0; i < FLOOR_WARM_UP + FLOOR_DRAWS; ++i) {
                 glFinish();
-                glBeginQuery(GL_TIME_ELAPSED, query);
+                const double start = processCpuMs();
                 for (const Prepared& p : prepared) {
                     glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
                     glUseProgram(p.program);
                     glViewport(0, 0, p.width, p.height);
                     for (int c = 0; c < p.count; ++c) glDrawArrays(GL_TRIANGLES, 0, 3);
                 }
-                glEndQuery(GL_TIME_ELAPSED);
                 glFinish();
-                GLuint64 elapsed = 0;
-                glGetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
-                if (i >= FLOOR_WARM_UP) gpu.push_back(static_cast<double>(elapsed) / 1.0e6);
+                if (i >= FLOOR_WARM_UP) cpu.push_back(processCpuMs() - start);
             }
-            glDeleteQueries(1, &query);
-            shape.gpuMs = median(gpu);
+            shape.ms = median(cpu);
             shape.ok = true;
         } else {
             std::printf("bench_frame: the floor of pass %s could not be set up\n", Engine::epriv::gpuPassName(shape.pass));
@@ -416,6 +417,7 @@ void measurePassFloors(std::vector<PassFloor>& shapes) {
 struct Recording {
     std::size_t frame = 0; // the frame now starting, from 1
     std::vector<Clock::time_point> frameStarts;
+    std::vector<double> frameStartsCpuMs;
     std::vector<bench::AllocationCount> allocationsAtStart;
     std::vector<double> renderMs;
     std::vector<double> displayMs;
@@ -427,7 +429,6 @@ struct Recording {
     // The same passes over as many frames again with the other way of shading lights.
     std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT> otherShadingPasses{};
     Engine::epriv::LightShading shading = Engine::epriv::LightShading::Tiled;
-    std::uint64_t droppedResults = 0;
     FloorTimes floor;
     std::vector<PassFloor> passFloors;
     // BENCH_FRAME_TRACE=1: a short run that prints the call stacks of one steady frame's
@@ -441,6 +442,7 @@ struct Recording {
 
     Recording() {
         frameStarts.reserve(MEASURED + 1);
+        frameStartsCpuMs.reserve(MEASURED + 1);
         allocationsAtStart.reserve(MEASURED + 1);
         renderMs.reserve(MEASURED);
         displayMs.reserve(MEASURED);
@@ -460,6 +462,7 @@ struct Recording {
         if (frame >= first && frame <= first + measured) {
             allocationsAtStart.push_back(bench::allocationCount());
             frameStarts.push_back(Clock::now());
+            frameStartsCpuMs.push_back(processCpuMs());
             if (frame > first) {
                 // The phases of the frame that just ended.
                 const Engine::epriv::DebugManager& debug = Engine::epriv::Core::engine->debugManager;
@@ -479,7 +482,10 @@ struct Recording {
         if (frame == first + measured) {
             rssMb = memoryMegabytes("VmRSS");
             peakRssMb = memoryMegabytes("VmHWM");
-            if (renderer != nullptr) renderer->profiler().setEnabled(true);
+            if (renderer != nullptr) {
+                renderer->profiler().setClock(Engine::epriv::GpuPassProfiler::Clock::FinishedProcessCpu);
+                renderer->profiler().setEnabled(true);
+            }
         }
         if (frame == first + measured + profiled && renderer != nullptr && profiled > 0) {
             collect(passes);
@@ -493,7 +499,6 @@ struct Recording {
     void collect(std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT>& into) {
         Engine::epriv::GpuPassProfiler& profiler = Engine::epriv::Core::renderer->profiler();
         for (std::size_t p = 0; p < into.size(); ++p) into[p] = profiler.stats(static_cast<Engine::epriv::GpuPass>(p));
-        droppedResults += profiler.droppedResults();
     }
 
     // Called at shutdown while the renderer and its context still exist.
@@ -511,12 +516,14 @@ struct Recording {
 
 void printResults(const Recording& r) {
     std::vector<double> frameMs;
+    std::vector<double> frameCpuMs;
     std::vector<std::uint64_t> mainAllocations;
     std::vector<std::uint64_t> allAllocations;
     std::vector<std::uint64_t> mainBytes;
     std::vector<std::uint64_t> engineAllocations;
     for (std::size_t i = 1; i < r.frameStarts.size(); ++i) {
         frameMs.push_back(milliseconds(r.frameStarts[i] - r.frameStarts[i - 1]));
+        frameCpuMs.push_back(r.frameStartsCpuMs[i] - r.frameStartsCpuMs[i - 1]);
         const bench::AllocationCount a = r.allocationsAtStart[i] - r.allocationsAtStart[i - 1];
         mainAllocations.push_back(a.mainThread);
         allAllocations.push_back(a.allThreads);
@@ -537,9 +544,12 @@ void printResults(const Recording& r) {
     std::printf("bench_frame: QuorvoSpace at %ux%u, default settings, %zu warm-up frames, %zu measured, %zu profiled "
                 "(and %zu more with the other light shading)\n",
                 WIDTH, HEIGHT, r.warmUp, frameMs.size(), r.profiled, r.profiled);
-    std::printf("Frame: median=%.3f p95=%.3f ms (%.1f fps)\n", frame, percentile95(frameMs), 1000.0 / frame);
+    const double frameCpu = median(frameCpuMs);
+    std::printf("Frame: median=%.3f p95=%.3f ms (%.1f fps); process CPU time median=%.3f ms\n", frame,
+                percentile95(frameMs), 1000.0 / frame, frameCpu);
     std::printf("CPU phases: logic+physics=%.3f render=%.3f display=%.3f ms (medians)\n", median(r.logicMs),
                 median(r.renderMs), median(r.displayMs));
+    std::puts("Passes and floors in process CPU time between glFinish calls:");
     double passSum = 0.0;
     for (std::size_t p = 0; p < r.passes.size(); ++p) {
         if (r.passes[p].samples == 0) continue;
@@ -547,15 +557,14 @@ void printResults(const Recording& r) {
         const auto pass = static_cast<Engine::epriv::GpuPass>(p);
         const auto floor = std::find_if(r.passFloors.begin(), r.passFloors.end(),
                                         [pass](const PassFloor& f) { return f.pass == pass && f.ok; });
-        if (floor != r.passFloors.end() && floor->gpuMs > 0.0)
+        if (floor != r.passFloors.end() && floor->ms > 0.0)
             std::printf("Pass %s: median=%.3f ms floor=%.3f ms ratio=%.2f (p95=%.3f ms)\n", Engine::epriv::gpuPassName(pass),
-                        r.passes[p].medianMs, floor->gpuMs, r.passes[p].medianMs / floor->gpuMs, r.passes[p].p95Ms);
+                        r.passes[p].medianMs, floor->ms, r.passes[p].medianMs / floor->ms, r.passes[p].p95Ms);
         else
             std::printf("Pass %s: median=%.3f ms floor=- ratio=- (p95=%.3f ms)\n", Engine::epriv::gpuPassName(pass),
                         r.passes[p].medianMs, r.passes[p].p95Ms);
     }
-    std::printf("Passes: sum of medians=%.3f ms, %llu profiled frames dropped (results not ready)\n", passSum,
-                static_cast<unsigned long long>(r.droppedResults));
+    std::printf("Passes: sum of medians=%.3f ms\n", passSum);
     const bool tiled = r.shading == Engine::epriv::LightShading::Tiled;
     const auto lightingOf = [](const auto& passes) {
         return passes[static_cast<std::size_t>(Engine::epriv::GpuPass::Lighting)].medianMs +
@@ -565,9 +574,11 @@ void printResults(const Recording& r) {
                 tiled ? "tiled" : "volumes", lightingOf(r.passes), tiled ? "volumes" : "tiled", r.profiled,
                 lightingOf(r.otherShadingPasses));
     if (r.floor.ok) {
-        std::printf("Floor (one full-screen pass, RGBA16F sampled, RGBA8 written, %ux%u): median=%.3f ms (GPU %.3f ms)\n",
-                    WIDTH, HEIGHT, r.floor.wallMs, r.floor.gpuMs);
-        std::printf("Frame/floor: %.1f\n", frame / r.floor.wallMs);
+        std::printf("Floor (one full-screen pass, RGBA16F sampled, RGBA8 written, %ux%u): median=%.3f ms wall, %.3f ms "
+                    "process CPU\n",
+                    WIDTH, HEIGHT, r.floor.wallMs, r.floor.cpuMs);
+        std::printf("Frame/floor: %.1f by the wall clock, %.1f by process CPU time\n", frame / r.floor.wallMs,
+                    frameCpu / r.floor.cpuMs);
     }
     std::printf("Allocations per steady frame by the engine: median=%.0f mean=%.2f max=%llu\n",
                 median(engineAllocations), mean(engineAllocations),

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +21,16 @@ constexpr std::array<const char*, GPU_PASS_COUNT> PASS_NAMES = {
 };
 
 constexpr std::size_t indexOf(GpuPass pass) { return static_cast<std::size_t>(pass); }
+
+/// Milliseconds on `clock` (steady wall clock or the process's CPU time).
+double nowMs(GpuPassProfiler::Clock clock) {
+    if (clock == GpuPassProfiler::Clock::FinishedProcessCpu) {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1.0e3 + static_cast<double>(t.tv_nsec) / 1.0e6;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool timerQueriesSupported() { return GLEW_VERSION_3_3 || GLEW_ARB_timer_query; }
 
@@ -85,6 +97,14 @@ struct GpuPassProfiler::State {
     std::array<std::size_t, GPU_PASS_COUNT> sampleCount{};
     std::array<std::size_t, GPU_PASS_COUNT> sampleNext{};
 
+    // Timing by a clock between glFinish calls: this frame's clock, the open segment's pass and
+    // start, and the milliseconds of each pass so far in this frame (negative: not drawn).
+    bool wallFrame = false;
+    Clock frameClock = Clock::TimerQueries;
+    GpuPass wallPass = GpuPass::Geometry;
+    double wallStart = 0.0;
+    std::array<double, GPU_PASS_COUNT> wallMs{};
+
     std::uint64_t dropped = 0;
     std::uint64_t collected = 0;
 
@@ -102,7 +122,7 @@ void GpuPassProfiler::setEnabled(bool on) {
     if (on == enabled()) return;
     if (!on) {
         // A query left running would keep its target busy in the context.
-        if (m_State->queryRunning) glEndQuery(GL_TIME_ELAPSED);
+        if (m_State->queryRunning && !m_State->wallFrame) glEndQuery(GL_TIME_ELAPSED);
         m_State.reset();
         return;
     }
@@ -129,6 +149,9 @@ void GpuPassProfiler::beginFrame() {
     if (s.inFrame) endFrame();
     collect(s.slot);
     s.segmentsUsed[s.slot].fill(0);
+    s.frameClock = m_Clock;
+    s.wallFrame = m_Clock != Clock::TimerQueries;
+    s.wallMs.fill(-1.0);
     s.inFrame = true;
 }
 
@@ -139,6 +162,12 @@ void GpuPassProfiler::endFrame() {
     s.depth = 0;
     s.overflow = 0;
     s.inFrame = false;
+    if (s.wallFrame) {
+        for (std::size_t pass = 0; pass < GPU_PASS_COUNT; ++pass)
+            if (s.wallMs[pass] >= 0.0) s.record(pass, static_cast<float>(s.wallMs[pass]));
+        ++s.collected;
+        return;
+    }
     s.pending[s.slot] = true;
     s.slot = (s.slot + 1) % RING_SIZE;
 }
@@ -177,6 +206,13 @@ void GpuPassProfiler::collect(std::size_t slot) {
 
 void GpuPassProfiler::startSegment(GpuPass pass) {
     State& s = *m_State;
+    if (s.wallFrame) {
+        glFinish(); // what came before is not this pass's work
+        s.wallPass = pass;
+        s.wallStart = nowMs(s.frameClock);
+        s.queryRunning = true;
+        return;
+    }
     std::uint8_t& used = s.segmentsUsed[s.slot][indexOf(pass)];
     if (used >= MAX_SEGMENTS) return; // the rest of this pass goes unmeasured this frame
     glBeginQuery(GL_TIME_ELAPSED, s.queries.at(s.slot, pass, used));
@@ -187,6 +223,14 @@ void GpuPassProfiler::startSegment(GpuPass pass) {
 void GpuPassProfiler::endSegment() {
     State& s = *m_State;
     if (!s.queryRunning) return;
+    if (s.wallFrame) {
+        glFinish();
+        const double ms = nowMs(s.frameClock) - s.wallStart;
+        double& total = s.wallMs[indexOf(s.wallPass)];
+        total = std::max(total, 0.0) + ms;
+        s.queryRunning = false;
+        return;
+    }
     glEndQuery(GL_TIME_ELAPSED);
     s.queryRunning = false;
 }

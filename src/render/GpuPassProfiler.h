@@ -12,6 +12,13 @@
 // another closes the outer pass's current query and closing the inner one opens a new query for
 // the outer pass. A pass's time in a frame is the sum of its segments (at most MAX_SEGMENTS).
 //
+// On a renderer that runs the GPU's work on CPU threads (llvmpipe), a timer query around a few
+// draws can close before those threads have finished them. The profiler can instead time each
+// pass between two glFinish calls (`setClock`), by the wall clock or by the CPU time of the whole
+// process (every rasteriser thread's work, and not the time other programs take from it on a
+// shared machine). Slower, since the CPU waits at every pass boundary, but the whole of each
+// pass's work is counted.
+//
 // Main thread only; the GL context must be current for every call that may touch GL
 // (`setEnabled`, the frame and pass calls, `onContextRecreated`, destruction while on).
 
@@ -78,6 +85,12 @@ public:
     void setEnabled(bool on);
     [[nodiscard]] bool enabled() const { return m_State != nullptr; }
 
+    /// How passes are timed: timer queries, or a clock read between glFinish calls. Takes effect
+    /// from the next frame; samples already recorded stay.
+    enum class Clock : std::uint8_t { TimerQueries, FinishedWall, FinishedProcessCpu };
+    void setClock(Clock clock) { m_Clock = clock; }
+    [[nodiscard]] Clock clock() const { return m_Clock; }
+
     /// Starts a frame: reads back the results of the frame that last used this frame's queries.
     void beginFrame();
     /// Ends the frame: closes any pass left open.
@@ -112,6 +125,7 @@ private:
     void endSegment();
 
     std::unique_ptr<State> m_State;
+    Clock m_Clock = Clock::TimerQueries;
 };
 
 /// Times `pass` from construction to destruction; does nothing when the profiler is off.
