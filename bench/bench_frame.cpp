@@ -242,12 +242,12 @@ std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) 
     shapes.push_back({GpuPass::Sky, {{false, gbufferTargets, 0, 1}}});
     // God rays: the half-size clear, and the radial samples when a source is set.
     const bool rays = renderer.godRays.enabled && renderer.godRays.object != nullptr;
-    shapes.push_back({GpuPass::GodRays, {{true, {GL_RGBA4}, rays ? renderer.godRays.samples : 0, 1}}});
+    shapes.push_back({GpuPass::GodRays, {{true, {GL_RGBA8}, rays ? renderer.godRays.samples : 0, 1}}});
     // SSAO: depth, normal and noise, four depth reads per sample; then the separable blur.
     if (renderer.ssao.enabled) {
-        PassFloor ssao{GpuPass::SSAO, {{true, {GL_RGBA4}, 3 + 4 * std::clamp(renderer.ssao.samples, 0, 16), 1}}};
+        PassFloor ssao{GpuPass::SSAO, {{true, {GL_RGBA8}, 3 + 4 * std::clamp(renderer.ssao.samples, 0, 16), 1}}};
         if (renderer.ssao.blurEnabled && renderer.ssao.blurPasses > 0)
-            ssao.draws.push_back({true, {GL_RGBA4}, 18, 2 * renderer.ssao.blurPasses});
+            ssao.draws.push_back({true, {GL_RGBA8}, 18, 2 * renderer.ssao.blurPasses});
         shapes.push_back(ssao);
     }
     // Stencil: one normal read per pixel.
@@ -260,8 +260,8 @@ std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) 
     shapes.push_back({GpuPass::HDR, {{false, {GL_RGBA8}, renderer.godRays.enabled ? 4 : 3, 1}}});
     // Bloom: the light into the half-size target, then the separable blur.
     if (renderer.bloom.enabled) {
-        PassFloor bloom{GpuPass::Bloom, {{true, {GL_RGBA4}, 1, 1}}};
-        if (renderer.bloom.blurPasses > 0) bloom.draws.push_back({true, {GL_RGBA4}, 18, 2 * renderer.bloom.blurPasses});
+        PassFloor bloom{GpuPass::Bloom, {{true, {GL_RGBA8}, 1, 1}}};
+        if (renderer.bloom.blurPasses > 0) bloom.draws.push_back({true, {GL_RGBA8}, 18, 2 * renderer.bloom.blurPasses});
         shapes.push_back(bloom);
     }
     if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::DepthOfField, {{false, {GL_RGB16F}, 42, 1}}});

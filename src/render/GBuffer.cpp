@@ -28,8 +28,8 @@ constexpr std::array<BufferFormat, GBUFFER_TYPE_COUNT> FORMATS = {{
     {true, GL_COLOR_ATTACHMENT1, GL_RGBA16F, GL_RGBA, GL_FLOAT},                                    // Normal
     {true, GL_COLOR_ATTACHMENT2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},                              // Misc
     {true, GL_COLOR_ATTACHMENT3, GL_RGB16F, GL_RGB, GL_FLOAT},                                      // Lighting
-    {false, GL_COLOR_ATTACHMENT0, GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE},                             // Bloom
-    {false, GL_COLOR_ATTACHMENT1, GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE},                             // GodRays
+    {false, GL_COLOR_ATTACHMENT0, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},                             // Bloom
+    {false, GL_COLOR_ATTACHMENT1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},                             // GodRays
     {true, GL_DEPTH_STENCIL_ATTACHMENT, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8}, // Depth
 }};
 

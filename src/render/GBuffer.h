@@ -9,8 +9,8 @@
 // | Normal   | main        | colour 1       | GL_RGBA16F           |
 // | Misc     | main        | colour 2       | GL_RGBA8             |
 // | Lighting | main        | colour 3       | GL_RGB16F            |
-// | Bloom    | small       | colour 0       | GL_RGBA4             |
-// | GodRays  | small       | colour 1       | GL_RGBA4             |
+// | Bloom    | small       | colour 0       | GL_RGBA8             |
+// | GodRays  | small       | colour 1       | GL_RGBA8             |
 // | Depth    | main        | depth-stencil  | GL_DEPTH24_STENCIL8  |
 //
 // Main thread only; the GL context must be current.

@@ -96,7 +96,7 @@ TEST_F(FramebufferTest, GBufferTexturesHaveTheirFormatsAndFilters) {
     } cases[] = {
         {GBufferType::Diffuse, GL_RGB8, GL_NEAREST},     {GBufferType::Normal, GL_RGBA16F, GL_NEAREST},
         {GBufferType::Misc, GL_RGBA8, GL_LINEAR},        {GBufferType::Lighting, GL_RGB16F, GL_LINEAR},
-        {GBufferType::Bloom, GL_RGBA4, GL_LINEAR},       {GBufferType::GodRays, GL_RGBA4, GL_NEAREST},
+        {GBufferType::Bloom, GL_RGBA8, GL_LINEAR},       {GBufferType::GodRays, GL_RGBA8, GL_NEAREST},
         {GBufferType::Depth, GL_DEPTH24_STENCIL8, GL_NEAREST},
     };
     for (const auto& c : cases) {
