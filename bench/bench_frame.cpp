@@ -256,8 +256,10 @@ std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) 
     shapes.push_back({GpuPass::Lighting, {{false, {GL_RGB16F}, 5, 1}}});
     // Image-based light: four geometry-buffer inputs, two cube maps and the BRDF table.
     shapes.push_back({GpuPass::ImageBasedLight, {{false, {GL_RGB16F}, 7, 1}}});
-    // HDR: light, diffuse and normal (and the god rays when on) into misc.
-    shapes.push_back({GpuPass::HDR, {{false, {GL_RGBA8}, renderer.godRays.enabled ? 4 : 3, 1}}});
+    // HDR, a pass of its own only with depth of field: light, diffuse and normal (and the god
+    // rays when on) into misc.
+    const int toneMapReads = renderer.godRays.enabled ? 4 : 3;
+    if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::HDR, {{false, {GL_RGBA8}, toneMapReads, 1}}});
     // Bloom: the light into the half-size target, then the separable blur.
     if (renderer.bloom.enabled) {
         PassFloor bloom{GpuPass::Bloom, {{true, {GL_RGBA8}, 1, 1}}};
@@ -265,11 +267,14 @@ std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) 
         shapes.push_back(bloom);
     }
     if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::DepthOfField, {{false, {GL_RGB16F}, 42, 1}}});
-    // Final: image and bloom (and depth with fog) into the free full-size target (the light
-    // target under anti-aliasing, the window without).
+    // Final: the image (tone mapped here without depth of field) and bloom, and depth with fog,
+    // into an 8-bit target (misc under anti-aliasing, the window without); after depth of field,
+    // into the light target.
     const bool antiAliased = renderer.antiAliasingAlgorithm != Engine::epriv::AntiAliasingAlgorithm::None;
-    const int finalReads = (renderer.bloom.enabled ? 2 : 1) + (renderer.fog.enabled ? 1 : 0);
-    shapes.push_back({GpuPass::Final, {{false, {antiAliased ? GLenum(GL_RGB16F) : GLenum(GL_RGBA8)}, finalReads, 1}}});
+    const int finalReads = (renderer.depthOfField.enabled ? 1 : toneMapReads) + (renderer.bloom.enabled ? 1 : 0) +
+                           (renderer.fog.enabled ? 1 : 0);
+    const bool wide = antiAliased && renderer.depthOfField.enabled;
+    shapes.push_back({GpuPass::Final, {{false, {wide ? GLenum(GL_RGB16F) : GLenum(GL_RGBA8)}, finalReads, 1}}});
     // FXAA: depth, five neighbours and four taps along the edge into the window.
     if (renderer.antiAliasingAlgorithm == Engine::epriv::AntiAliasingAlgorithm::FXAA)
         shapes.push_back({GpuPass::FXAA, {{false, {GL_RGBA8}, 10, 1}}});

@@ -258,8 +258,11 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     cache.disable(GLCapability::DepthTest);
     cache.disable(GLCapability::DepthMask);
 
-    // 14 to 16. Tone mapping, bloom, depth of field.
-    {
+    // 14 to 16. Tone mapping, bloom, depth of field. Without depth of field the tone mapping
+    // runs inside the final pass (one pass instead of two, and the image it leaves for
+    // anti-aliasing is the 8-bit `Misc`).
+    const bool composed = !depthOfField.enabled && m_Programs.composedFinal() != nullptr;
+    if (!composed) {
         const GpuPassScope timed(m_Profiler, GpuPass::HDR);
         gbuffer.start(GBufferType::Misc, "RGBA", true);
         hdrPass(gbuffer, w, h);
@@ -268,12 +271,15 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
         const GpuPassScope timed(m_Profiler, GpuPass::Bloom);
         bloomPass(gbuffer, w, h);
     }
-    GBufferType current = GBufferType::Misc;
-    GBufferType free = GBufferType::Lighting;
+    // The final image under anti-aliasing, and a full-size target free for SMAA's edges.
+    GBufferType image = composed ? GBufferType::Misc : GBufferType::Lighting;
+    GBufferType spare = composed ? GBufferType::Lighting : GBufferType::Misc;
+    GBufferType toneMapped = GBufferType::Misc;
     if (depthOfField.enabled) {
         const GpuPassScope timed(m_Profiler, GpuPass::DepthOfField);
         depthOfFieldPass(gbuffer, w, h);
-        std::swap(current, free);
+        std::swap(image, spare);
+        toneMapped = GBufferType::Lighting;
     }
 
     // 17. The final image, anti-aliased into the target.
@@ -281,16 +287,17 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     {
         const GpuPassScope timed(m_Profiler, GpuPass::Final);
         if (algorithm == AntiAliasingAlgorithm::None) gbuffer.stop(targetFramebuffer, targetRenderbuffer);
-        else gbuffer.start(free, "RGBA", true);
-        finalPass(gbuffer, current, w, h);
+        else gbuffer.start(image, "RGBA", true);
+        if (composed) composedFinalPass(gbuffer, w, h);
+        else finalPass(gbuffer, toneMapped, w, h);
     }
     if (algorithm == AntiAliasingAlgorithm::FXAA) {
         const GpuPassScope timed(m_Profiler, GpuPass::FXAA);
         gbuffer.stop(targetFramebuffer, targetRenderbuffer);
-        fxaaPass(gbuffer, free, w, h);
+        fxaaPass(gbuffer, image, w, h);
     } else if (algorithm == AntiAliasingAlgorithm::SMAA) {
         const GpuPassScope timed(m_Profiler, GpuPass::SMAA);
-        smaaPass(gbuffer, free, current, targetFramebuffer, targetRenderbuffer, w, h);
+        smaaPass(gbuffer, image, spare, targetFramebuffer, targetRenderbuffer, w, h);
     }
 
     // 18, 19. Debug lines over the image.

@@ -129,6 +129,9 @@ public:
     void hdrPass(GBuffer& gbuffer, unsigned width, unsigned height);
     /// Adds bloom and fog to `source` and draws it into the bound target.
     void finalPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
+    /// The HDR and final passes in one: tone maps the light, adds god rays, bloom and fog, and
+    /// draws the result into the bound target. Needs `RendererPrograms::composedFinal`.
+    void composedFinalPass(GBuffer& gbuffer, unsigned width, unsigned height);
     /// Radial light streaks from the god-ray source into `GodRays` (half size), when the source
     /// lies within the cone of `godRays.fovDegrees` around the viewing axis.
     void godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
@@ -235,6 +238,10 @@ private:
     void clearTextureUnits();
     /// Binds `which` for a full-screen pass reading from `gbuffer`.
     [[nodiscard]] ScreenPass screenPass(GBuffer& gbuffer, RendererProgram which);
+    /// The tone mapping's inputs and uniforms, its four inputs on units `firstUnit` onwards.
+    void toneMapInputs(ScreenPass& pass, std::uint32_t firstUnit);
+    /// The final composition's bloom and fog inputs (units 1 and 2) and uniforms.
+    void compositionInputs(ScreenPass& pass);
     /// One half of the occlusion blur: the alpha of `source` into the bound small target.
     void ssaoBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
     /// One half of the bloom blur: the colour of `source` into the bound small target.

@@ -55,6 +55,11 @@ void RendererPrograms::create() {
     MeshInstance::setDefaultProgram(m_Deferred.get());
     m_Forward = make(programTable[1]);
     for (std::uint32_t i = 0; i < RENDERER_PROGRAM_COUNT; ++i) m_Programs[i] = make(programTable[i + 2]);
+    m_ComposedFinalFragment =
+        std::make_unique<Shader>(shaders::assembleComposedFinalFragment(), ShaderType::Fragment, false);
+    m_ComposedFinal = std::make_unique<ShaderP>(
+        "Deferred_Final_Composed", m_Shaders.at(static_cast<std::size_t>(shaders::BuiltinShader::FullscreenVertex)),
+        *m_ComposedFinalFragment);
     assignMaterialSamplerUnits(*m_Deferred);
     assignMaterialSamplerUnits(*m_Forward);
 }
@@ -66,6 +71,8 @@ void RendererPrograms::release() {
         MeshInstance::setDefaultProgram(nullptr);
     m_Deferred.reset();
     m_Forward.reset();
+    m_ComposedFinal.reset(); // refers to its fragment stage and the shared vertex stage
+    m_ComposedFinalFragment.reset();
     m_Programs.clear();
     m_Shaders.clear();
 }
@@ -73,6 +80,10 @@ void RendererPrograms::release() {
 ShaderP* RendererPrograms::program(RendererProgram which) const {
     const auto i = static_cast<std::size_t>(which);
     return i < m_Programs.size() ? m_Programs[i].get() : nullptr;
+}
+
+ShaderP* RendererPrograms::composedFinal() const {
+    return m_ComposedFinal != nullptr && m_ComposedFinal->isCompiled() ? m_ComposedFinal.get() : nullptr;
 }
 
 ShaderP* RendererPrograms::lightProgram() {

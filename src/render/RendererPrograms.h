@@ -73,6 +73,9 @@ public:
     [[nodiscard]] ShaderP* forward() const { return m_Forward.get(); }
     /// An entry of the program list; null before `create`.
     [[nodiscard]] ShaderP* program(RendererProgram which) const;
+    /// The final pass with the HDR pass's tone mapping run in it, for frames without depth of
+    /// field; null before `create` or when it did not link.
+    [[nodiscard]] ShaderP* composedFinal() const;
     [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
 
@@ -91,6 +94,8 @@ private:
     std::unique_ptr<ShaderP> m_Deferred;
     std::unique_ptr<ShaderP> m_Forward;
     std::vector<std::unique_ptr<ShaderP>> m_Programs;
+    std::unique_ptr<Shader> m_ComposedFinalFragment;
+    std::unique_ptr<ShaderP> m_ComposedFinal;
     LightModelVariant m_LightVariant;
     GeometryProgramInputs m_GeometryInputs;
 };

@@ -85,8 +85,7 @@ TEST_F(GpuPassProfilerFrame, OnReportsATimeForEachPassTheFrameRan) {
     EXPECT_GT(profiler().collectedFrames(), 0u);
 
     // Passes the frame ran, the sky nested inside the geometry pass among them.
-    for (const GpuPass pass : {GpuPass::Geometry, GpuPass::Sky, GpuPass::Stencil, GpuPass::Lighting, GpuPass::HDR,
-                               GpuPass::Final}) {
+    for (const GpuPass pass : {GpuPass::Geometry, GpuPass::Sky, GpuPass::Stencil, GpuPass::Lighting, GpuPass::Final}) {
         SCOPED_TRACE(Engine::epriv::gpuPassName(pass));
         const GpuPassStats s = profiler().stats(pass);
         EXPECT_GT(s.samples, 0u);
@@ -95,9 +94,10 @@ TEST_F(GpuPassProfilerFrame, OnReportsATimeForEachPassTheFrameRan) {
         EXPECT_LT(s.p95Ms, wallMs); // no pass takes longer than all the frames together
     }
     // Passes it skipped: no anti-aliasing, no overlay, no physics lines, no image-based light
-    // without a sky to take it from.
+    // without a sky to take it from, and no HDR pass of its own: without depth of field the tone
+    // mapping runs inside the final pass.
     for (const GpuPass pass : {GpuPass::FXAA, GpuPass::SMAA, GpuPass::Overlay, GpuPass::PhysicsDebug,
-                               GpuPass::ImageBasedLight}) {
+                               GpuPass::ImageBasedLight, GpuPass::HDR}) {
         SCOPED_TRACE(Engine::epriv::gpuPassName(pass));
         EXPECT_EQ(profiler().stats(pass).samples, 0u);
     }

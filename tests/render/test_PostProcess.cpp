@@ -532,8 +532,8 @@ TEST_F(PostProcess, SMAAOnAHardDiagonalEdgeGivesIntermediateValues) {
 
 TEST_F(PostProcess, SMAAPredicationLowersTheThresholdWhereTheDiffuseRedSteps) {
     // Two walls meet at x = 0, one vertical edge through the middle of the picture; with lighting
-    // off the image is the diffuse colour. The edge pass writes its result into Misc (the current
-    // image of a frame without depth of field). Thresholds: 0.05 plain; with predication
+    // off the image is the diffuse colour. The edge pass writes its result into Lighting (free in a
+    // frame without depth of field, whose final image is in Misc). Thresholds: 0.05 plain; with predication
     // 2 x 0.05 x (1 - 0.4) = 0.06 where the diffuse red steps by 0.01 or more, 0.1 elsewhere.
     // Material textures are sRGB, so the steps are those of the linear values the diffuse
     // target holds (byte 100 becomes 32/255 there); the table states each step as measured.
@@ -568,7 +568,7 @@ TEST_F(PostProcess, SMAAPredicationLowersTheThresholdWhereTheDiffuseRedSteps) {
         const Texel right = readTarget(GBufferType::Diffuse, 3 * WIDTH / 4, HEIGHT / 2);
         ASSERT_NEAR(std::max({right.r - left.r, right.g - left.g, right.b - left.b}), c.step, 0.5f / 255.0f);
 
-        const std::vector<Texel> edges = readTargetImage(GBufferType::Misc);
+        const std::vector<Texel> edges = readTargetImage(GBufferType::Lighting);
         int leftEdges = 0, topEdges = 0, written = 0;
         for (const Texel& t : edges) {
             if (t.r > 0.5f) ++leftEdges;

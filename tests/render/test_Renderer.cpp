@@ -141,6 +141,8 @@ TEST_F(RendererTest, SetUpLinksAllProgramsAndPrintsTheirLoadLinesInOrder) {
     static_assert(std::size(names) == 28);
     std::vector<std::string> expected;
     for (const char* name : names) expected.push_back(std::string("(Shader Program) : ") + name + " - loaded.");
+    // Then the final pass with the tone mapping composed in, outside the list.
+    expected.push_back("(Shader Program) : Deferred_Final_Composed - loaded.");
 
     std::vector<std::string> programLines;
     std::istringstream lines(*setupLog);

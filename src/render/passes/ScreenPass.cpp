@@ -17,6 +17,11 @@ ScreenPass::ScreenPass(Renderer& owner, GLStateCache& stateCache, GBuffer& targe
     renderer.program(program)->bind();
 }
 
+ScreenPass::ScreenPass(Renderer& owner, GLStateCache& stateCache, GBuffer& targets, ShaderP& program)
+    : renderer(owner), cache(stateCache), gbuffer(targets) {
+    program.bind();
+}
+
 ScreenPass& ScreenPass::input(std::uint32_t unit, GBufferType buffer, const char* sampler) {
     return input(unit, gbuffer.getTexture(buffer).address(), sampler);
 }

@@ -20,6 +20,10 @@
 
 #include <cstdint>
 
+namespace Engine {
+class ShaderP;
+} // namespace Engine
+
 namespace Engine::epriv {
 
 class FullscreenTriangle;
@@ -52,6 +56,8 @@ class ScreenPass final {
 public:
     /// Binds `program`; the uniforms set from here on go to it.
     ScreenPass(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, RendererProgram program);
+    /// Binds `program`, a program outside the renderer's list (a variant of one in it).
+    ScreenPass(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, ShaderP& program);
 
     /// Reads the geometry-buffer target `buffer` through `sampler` on texture unit `unit`.
     ScreenPass& input(std::uint32_t unit, GBufferType buffer, const char* sampler);

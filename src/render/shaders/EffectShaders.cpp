@@ -123,7 +123,9 @@ void main(){
 // HDRInfo: x exposure, y tone mapping on (1), z god-ray strength, w curve (0 Reinhard,
 // 1 filmic, 2 exposure, 3 Uncharted). Has: x god rays, y lighting. Unlit pixels (and every
 // pixel when lighting is off) show their diffuse colour as it is: only light is tone mapped.
-extern const std::string_view hdrFragment = R"GLSL(
+// The tone mapping is a function, so that the final pass can run it in place of reading the
+// HDR pass's output (the composed final pass, without depth of field between them).
+extern const std::string_view hdrToneMapFunctions = R"GLSL(
 uniform sampler2D lightingBuffer;
 uniform sampler2D gDiffuseMap;
 uniform sampler2D gNormalMap;
@@ -131,8 +133,6 @@ uniform sampler2D gGodsRaysMap;
 
 uniform vec4 HDRInfo;
 uniform ivec2 Has;
-
-varying vec2 texcoords;
 
 vec3 Uncharted(vec3 x){
     const float A = 0.15;
@@ -144,10 +144,10 @@ vec3 Uncharted(vec3 x){
     return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
 }
 
-void main(){
-    vec3 diffuse = texture2D(gDiffuseMap, texcoords).rgb;
-    vec3 lighting = texture2D(lightingBuffer, texcoords).rgb;
-    vec3 normals = DecodeOctahedron(texture2D(gNormalMap, texcoords).rg);
+vec3 ToneMappedScene(vec2 uv){
+    vec3 diffuse = texture2D(gDiffuseMap, uv).rgb;
+    vec3 lighting = texture2D(lightingBuffer, uv).rgb;
+    vec3 normals = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
     if(Has.y == 0 || distance(normals, ConstantOneVec3) < 0.01)
         lighting = diffuse;
     else if(HDRInfo.y == 1.0){
@@ -164,8 +164,16 @@ void main(){
         }
     }
     if(Has.x == 1)
-        lighting += texture2D(gGodsRaysMap, texcoords).rgb * HDRInfo.z;
-    gl_FragColor = vec4(lighting, 1.0);
+        lighting += texture2D(gGodsRaysMap, uv).rgb * HDRInfo.z;
+    return lighting;
+}
+)GLSL";
+
+extern const std::string_view hdrFragment = R"GLSL(
+varying vec2 texcoords;
+
+void main(){
+    gl_FragColor = vec4(ToneMappedScene(texcoords), 1.0);
 }
 )GLSL";
 
@@ -250,10 +258,14 @@ void main(){
 
 // Bloom is added, then fog: none nearer than FogDistNull, full FogColor beyond
 // FogDistNull + FogDistBlend, smoothstep in between.
+// With COMPOSED, the scene is tone mapped here (the HDR functions precede this source) instead
+// of read from the HDR pass's output.
 extern const std::string_view finalFragment = R"GLSL(
 USE_LOG_DEPTH_FRAG_WORLD_POSITION
 
+#ifndef COMPOSED
 uniform sampler2D SceneTexture;
+#endif
 uniform sampler2D gBloomMap;
 uniform sampler2D gDepthMap;
 
@@ -266,7 +278,12 @@ uniform float FogDistBlend;
 varying vec2 texcoords;
 
 void main(){
+#ifdef COMPOSED
+    // Clamped as the HDR pass's 8-bit target would hold it.
+    vec3 scene = clamp(ToneMappedScene(texcoords), 0.0, 1.0);
+#else
     vec3 scene = texture2D(SceneTexture, texcoords).rgb;
+#endif
     if(HasBloom == 1)
         scene += texture2D(gBloomMap, texcoords).rgb;
     vec4 result = vec4(scene, 1.0);

@@ -139,7 +139,7 @@ std::string rawShaderText(BuiltinShader id) {
     case S::CopyDepthFragment: return std::string(source::copyDepthFragment);
     case S::SSAOFragment: return std::string(source::ssaoFragment);
     case S::BloomFragment: return std::string(source::bloomFragment);
-    case S::HDRFragment: return std::string(source::hdrFragment);
+    case S::HDRFragment: return std::string(source::hdrToneMapFunctions).append(source::hdrFragment);
     case S::BlurFragment: return std::string(source::blurFragment);
     case S::DOFFragment: return std::string(source::dofFragment);
     case S::BlurSSAOFragment: return std::string(source::blurSSAOFragment);
@@ -221,6 +221,14 @@ std::string assembleTiledLightFragment(const TiledLightVariant& variant) {
         text.append("#define FIXED_ATTENUATION_MODEL " + std::to_string(variant.attenuationModel) + ".0\n");
     text.append(constantsCode).append(normalEncodingFunctions).append(floatPackingCode);
     text.append(source::lightTiledFragment());
+    return text;
+}
+
+std::string assembleComposedFinalFragment() {
+    // The final source after the HDR pass's shared fragments and its tone-mapping functions.
+    std::string text = "\n#define COMPOSED\n";
+    text.append(constantsCode).append(normalEncodingFunctions);
+    text.append(source::hdrToneMapFunctions).append(source::finalFragment);
     return text;
 }
 

@@ -118,6 +118,10 @@ struct TiledLightVariant {
 /// size (one fragment per tile; "TileSize" pixels a side), leaving out the sky's depth of 1.
 [[nodiscard]] std::string assembleTileDepthRangeFragment();
 
+/// The final pass's fragment with the HDR pass's tone mapping run in it ("COMPOSED"): one pass
+/// from the light to the displayable image when nothing (depth of field) sits between them.
+[[nodiscard]] std::string assembleComposedFinalFragment();
+
 /**
  * @brief The geometry fragment ("geometry.frag") reading only the material inputs in `inputs`
  *        (bit i for MaterialComponentType i); the diffuse texture is always read.

@@ -47,6 +47,7 @@ extern const std::string_view ssaoFragment;
 extern const std::string_view blurFragment;
 extern const std::string_view blurSSAOFragment;
 extern const std::string_view bloomFragment;
+extern const std::string_view hdrToneMapFunctions;
 extern const std::string_view hdrFragment;
 extern const std::string_view godRaysFragment;
 extern const std::string_view dofFragment;
