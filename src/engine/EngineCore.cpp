@@ -35,6 +35,12 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
             inputRecorder->record(currentFrame, e, cursor.x, cursor.y);
         };
     }
+    if (!options.shaderDir.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.shaderDir, error))
+            throw UsageError("--shader-dir=" + options.shaderDir + ": no such folder");
+        renderManager.renderer().setShaderDirectory(options.shaderDir);
+    }
     // A replay takes its input from the script alone.
     eventManager.windowInputIgnored = !options.inputScript.empty();
     resourceManager.setReportGLObjectsAtExit(options.glCensus);
@@ -79,6 +85,8 @@ void EngineCore::runLoop() {
     prepareInput();
     for (std::uint64_t frame = 1; !stopRequested; ++frame) {
         currentFrame = frame;
+        // Changed asset files are taken in before anything of the frame uses them.
+        if (!options.shaderDir.empty()) Core::renderer->reloadChangedShaders();
         const double dt = options.fixedDt ? *options.fixedDt : debugManager.dt();
 
         feedScriptedEvents(frame);

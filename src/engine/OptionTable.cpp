@@ -18,6 +18,7 @@ const std::vector<OptionSpec>& engineOptions() {
         {"--input-script", "PATH", "play the window events listed in PATH instead of the window's own"},
         {"--record-input", "PATH", "write the window events of the run to PATH as an input script"},
         {"--screenshot-frames", "F,...", "also write the frames F, as PATH-F.png beside --screenshot's PATH"},
+        {"--shader-dir", "DIR", "take built-in shader sources from DIR where it has a file of that name"},
         {"--timing-summary", "", "print the time of each frame phase at exit"},
         {"--physics-debug", "", "draw the physics wireframes from the start"},
         {"--profile", "", "print the GPU time of each pass, the CPU phases and start-up"},
