@@ -41,6 +41,8 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
             throw UsageError("--shader-dir=" + options.shaderDir + ": no such folder");
         renderManager.renderer().setShaderDirectory(options.shaderDir);
     }
+    if (options.watch && !resourceManager.watchFiles())
+        std::cout << "--watch: this system does not tell of changed files; nothing will be reloaded" << std::endl;
     // A replay takes its input from the script alone.
     eventManager.windowInputIgnored = !options.inputScript.empty();
     resourceManager.setReportGLObjectsAtExit(options.glCensus);
@@ -87,6 +89,7 @@ void EngineCore::runLoop() {
         currentFrame = frame;
         // Changed asset files are taken in before anything of the frame uses them.
         if (!options.shaderDir.empty()) Core::renderer->reloadChangedShaders();
+        if (options.watch) resourceManager.reloadChangedFiles();
         const double dt = options.fixedDt ? *options.fixedDt : debugManager.dt();
 
         feedScriptedEvents(frame);

@@ -19,6 +19,7 @@ const std::vector<OptionSpec>& engineOptions() {
         {"--record-input", "PATH", "write the window events of the run to PATH as an input script"},
         {"--screenshot-frames", "F,...", "also write the frames F, as PATH-F.png beside --screenshot's PATH"},
         {"--shader-dir", "DIR", "take built-in shader sources from DIR where it has a file of that name"},
+        {"--watch", "", "reload textures (so materials), models and fonts when their files change"},
         {"--timing-summary", "", "print the time of each frame phase at exit"},
         {"--physics-debug", "", "draw the physics wireframes from the start"},
         {"--profile", "", "print the GPU time of each pass, the CPU phases and start-up"},
