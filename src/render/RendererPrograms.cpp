@@ -126,9 +126,10 @@ std::size_t RendererPrograms::reloadChangedSources() {
         collect(m_Deferred.get());
         collect(m_Forward.get());
         for (const auto& p : m_Programs) collect(p.get());
+        bool linked = true;
         for (ShaderP* user : users) {
             stage.setCode(source);
-            user->relinkOrKeep();
+            linked = user->relinkOrKeep() && linked;
             if (user == m_Deferred.get() || user == m_Forward.get()) {
                 assignMaterialSamplerUnits(*user);
                 Material::forgetCurrent(); // the new program has none of the material's uniforms
@@ -137,6 +138,11 @@ std::size_t RendererPrograms::reloadChangedSources() {
         const auto id = table[i].id;
         if (id == shaders::BuiltinShader::GeometryFragment) m_GeometryInputs.reset();
         if (id == shaders::BuiltinShader::LightFragment || id == shaders::BuiltinShader::LightVertex) m_LightVariant.reset();
+        if (!linked) {
+            std::cout << "(Shader) " << path << " does not link; the programs it fails in keep their previous program"
+                      << std::endl;
+            continue;
+        }
         std::cout << "(Shader) " << (m_Overrides.replaced(i) ? path + " reloaded" : std::string(table[i].name) + ": built-in text again")
                   << std::endl;
         ++reloaded;

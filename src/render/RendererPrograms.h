@@ -73,7 +73,8 @@ public:
      * @brief Rebuilds the programs of every stage whose replacement file appeared, changed or
      * went since the last call. A stage that does not convert or compile keeps its programs and
      * prints one line naming the file, with the compiler's log; a program that does not link
-     * keeps its previous GL program. Returns the number of stages that took new text.
+     * keeps its previous GL program. Returns the number of stages every program of which took
+     * the new text.
      */
     std::size_t reloadChangedSources();
 

@@ -1,6 +1,6 @@
 // Built-in shader stages replaced by files of the same name in a folder: taken at set-up,
 // rebuilt when the file changes, kept (with the compiler's log printed once) when the new text
-// does not compile, back to the built-in text when the file goes, and no GL object left behind.
+// does not compile or link, back to the built-in text when the file goes, and no GL object left behind.
 #include "RenderFixture.h"
 
 #include "gl/GLObjectCensus.h"
@@ -82,7 +82,7 @@ TEST_F(ShaderOverrides, AFileReplacesTheStageAtSetUpAndWhenItChanges) {
     EXPECT_TRUE(finalProgram().glProgram().linked());
 }
 
-TEST_F(ShaderOverrides, AStageThatDoesNotCompileKeepsTheProgramAndPrintsItsLogOnce) {
+TEST_F(ShaderOverrides, AStageThatDoesNotCompileOrLinkKeepsTheProgramAndPrintsItsLogOnce) {
     const std::uint32_t before = finalProgram().program();
     const std::string code = finalCode();
     write("\nvoid main(){ gl_FragColor = vec4(1.0, 0.0; }\n");
@@ -96,6 +96,14 @@ TEST_F(ShaderOverrides, AStageThatDoesNotCompileKeepsTheProgramAndPrintsItsLogOn
     // Once: asking again prints nothing until the file changes.
     EXPECT_EQ(reload(output), 0u);
     EXPECT_EQ(output, "");
+
+    // A stage that compiles but does not link (a function declared, never defined): the program
+    // stays too.
+    write("\nvec4 declaredOnly();\nvoid main(){ gl_FragColor = declaredOnly(); }\n");
+    EXPECT_EQ(reload(output), 0u);
+    EXPECT_NE(output.find("final.frag does not link"), std::string::npos) << output;
+    EXPECT_EQ(finalProgram().program(), before);
+    EXPECT_TRUE(finalProgram().glProgram().linked());
 }
 
 TEST_F(ShaderOverrides, AHundredReloadsLeaveNoGLObjectBehind) {

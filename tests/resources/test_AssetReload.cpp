@@ -94,6 +94,7 @@ protected:
     }
     /// The first texel of a texture as the GL holds it.
     static sf::Color texel(const Engine::Texture& texture) {
+        if (texture.address() == 0 || texture.width() <= 0 || texture.height() <= 0) return sf::Color::Transparent;
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(texture.width() * texture.height() * 4));
         texture.bind();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -164,6 +165,7 @@ TEST_F(AssetReload, ObjccMeshTakesTheNewVerticesAndKeepsThemWhenTheFileIsCut) {
     write("tri.objcc", objccTriangle(HALF_ONE).substr(0, 40));
     EXPECT_EQ(reload(output), 0u);
     EXPECT_TRUE(oneLineNaming(output, path)) << output;
+    ASSERT_NE(mesh->getVertexData(), nullptr);
     EXPECT_FLOAT_EQ(mesh->getVertexData()->getPositions()[0].x, 2.0f);
 }
 
@@ -189,6 +191,7 @@ TEST_F(AssetReload, ImportedModelTakesTheNewVerticesAndKeepsThemWhenTheFileBreak
     write("tri.obj", "f 1 2 3\nthis is no model\n");
     EXPECT_EQ(reload(output), 0u);
     EXPECT_TRUE(oneLineNaming(output, path)) << output;
+    ASSERT_NE(mesh->getVertexData(), nullptr);
     EXPECT_EQ(mesh->getVertexData()->getPositions().size(), 4u);
 }
 
@@ -218,6 +221,7 @@ TEST_F(AssetReload, FontTakesNewGlyphsAndANewPageAndKeepsThemWhenTheDescriptionB
     write("mono.fnt", "chars count=1\nchar id=65 x=oops y=0 width=8 height=8 xadvance=9\n");
     EXPECT_EQ(reload(output), 0u);
     EXPECT_TRUE(oneLineNaming(output, file)) << output;
+    ASSERT_NE(font->glyph('A'), nullptr);
     EXPECT_FLOAT_EQ(font->glyph('A')->uvs[0].x, 20.0f / 128);
 }
 
