@@ -1,6 +1,7 @@
 #include "resources/Texture.h"
 
 #include "core/EngineGlobals.h"
+#include "gl/GLExtensions.h"
 #include "gl/GLStateCache.h"
 #include "resources/DDS.h"
 #include "resources/ImageFile.h"
@@ -359,9 +360,17 @@ bool Texture::reloadFile(std::string& reason) {
     }
     fresh->quiet = false;
     if (isLoaded()) {
+        // The anisotropy a material gave the texture is not part of a load: it is carried over.
+        const bool anisotropic = epriv::hasAnisotropicFiltering(epriv::queryGLExtensions()) && m_i->name() != 0;
+        GLfloat anisotropy = 1.0f;
+        if (anisotropic) {
+            bind();
+            glGetTexParameterfv(m_i->target, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+        }
         for (GLuint& name : m_i->textures) deleteTexture(name);
         m_i->textures.clear();
         fresh->upload();
+        if (anisotropic && anisotropy > 1.0f) glTexParameterf(fresh->target, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
     }
     m_i = std::move(fresh);
     return true;

@@ -120,10 +120,18 @@ TEST_F(AssetReload, TextureTakesTheNewPictureInPlaceAndKeepsItWhenTheFileBreaks)
     const Engine::Handle handle = resources->addTexture(texture);
     ASSERT_EQ(texel(*texture), sf::Color::Red);
 
+    // A material's anisotropic filtering stays with the texture.
+    texture->bind();
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 4.0f);
+
     std::string output;
     writePicture("hull.png", 8, 2, sf::Color::Blue);
     EXPECT_EQ(reload(output), 1u) << output;
     EXPECT_EQ(output, "(Texture) " + path + " reloaded.\n");
+    GLfloat anisotropy = 0.0f;
+    texture->bind();
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+    EXPECT_EQ(anisotropy, 4.0f);
     EXPECT_EQ(resources->get<Engine::Texture>(handle), texture);
     EXPECT_EQ(texture->width(), 8);
     EXPECT_EQ(texture->height(), 2);
