@@ -11,7 +11,7 @@
 namespace Engine::epriv {
 
 EventManager::EventManager() : observers(EVENT_TYPE_COUNT) {
-    hasFocus = [this] { return window == nullptr || window->hasFocus(); };
+    hasFocus = [this] { return window == nullptr || focused; };
     Core::eventManager = this;
 }
 
@@ -36,6 +36,11 @@ void EventManager::dispatchEvent(const Event& e) {
     // The count is taken once: observers must not change this list from onEvent.
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) list[i]->onEvent(e);
+}
+
+void EventManager::setWindow(EngineWindow* eventWindow) {
+    window = eventWindow;
+    focused = window != nullptr && window->hasFocus();
 }
 
 bool EventManager::isKeyDown(std::uint32_t key) { return keyStatus[key]; }
@@ -106,11 +111,18 @@ Event EventManager::mouseButtonEvent(EventType type, std::int32_t button) const 
 void EventManager::handleEvents() {
     if (window == nullptr || !window->isOpen()) return;
     sf::Event e;
-    while (window->getSFMLHandle().pollEvent(e)) handleEvent(e);
+    while (window->getSFMLHandle().pollEvent(e))
+        if (!windowInputIgnored || e.type == sf::Event::Closed) handleEvent(e);
 }
 
 void EventManager::handleEvent(const sf::Event& e) {
+    if (received) received(e);
     switch (e.type) {
+    case sf::Event::GainedFocus:
+    case sf::Event::LostFocus: {
+        focused = e.type == sf::Event::GainedFocus;
+        break;
+    }
     case sf::Event::Closed: {
         if (windowClosed) windowClosed();
         dispatchEvent(Event(EventType::WindowClosed));
@@ -218,7 +230,7 @@ void EventManager::handleEvent(const sf::Event& e) {
         dispatchEvent(out);
         break;
     }
-    default: // focus changes, the newer wheel event, touch and sensors
+    default: // the newer wheel event, touch and sensors
         break;
     }
 }

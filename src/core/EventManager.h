@@ -55,16 +55,24 @@ public:
     /// End-of-frame reset of the per-frame input state, with the wheel decaying by exp(-3 dt).
     void onPostUpdate(double dt);
 
-    /// Whether the window has the input focus; without a window the engine behaves as focused.
-    /// Replaceable so that input handling can be driven without a real window.
+    /// Whether the window has the input focus, as its focus events last said (`focused`);
+    /// without a window the engine behaves as focused. Replaceable so that input handling can be
+    /// driven without a real window.
     std::function<bool()> hasFocus;
+    /// Called with every window event handleEvent applies, before it is applied; may be empty.
+    std::function<void(const sf::Event&)> received;
+    /// When set, handleEvents takes only the close request from the window and drops its input,
+    /// focus and size events: the input comes from elsewhere (a replayed script) and the window
+    /// system's own events would add to it at moments no run can repeat.
+    bool windowInputIgnored = false;
     /// The user closed the window (before WindowClosed is dispatched); may be empty.
     std::function<void()> windowClosed;
     /// The user resized the window (before WindowResized is dispatched); may be empty.
     std::function<void(unsigned width, unsigned height)> windowResized;
 
     /// The window whose events `handleEvents` reads and whose cursor it moves; null for none.
-    void setWindow(EngineWindow* eventWindow) { window = eventWindow; }
+    /// `focused` starts as the window's focus at that moment.
+    void setWindow(EngineWindow* eventWindow);
     [[nodiscard]] EngineWindow* getWindow() const { return window; }
 
     std::unordered_map<std::uint32_t, bool> keyStatus;
@@ -77,6 +85,9 @@ public:
     std::int32_t previousKey = -1;
     std::int32_t currentButton = -1;
     std::int32_t previousButton = -1;
+    /// Whether the window has the input focus: the last focus event's word. Read once per event
+    /// rather than asked of the window system, whose answer changes between any two calls.
+    bool focused = false;
 
 private:
     EngineWindow* window = nullptr;

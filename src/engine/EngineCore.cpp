@@ -12,6 +12,7 @@
 #include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 
@@ -22,8 +23,28 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
       soundManager(std::make_unique<SoundManager>()),
       renderManager(width, height),
       hooks(std::move(gameHooks)),
-      options(std::move(runOptions)) {
+      options(std::move(runOptions)),
+      viewWidth(width),
+      viewHeight(height) {
     if (!options.inputScript.empty()) inputScript = InputScript::load(options.inputScript);
+    if (!options.recordInput.empty()) {
+        const InputRecorder::Header header{options.program.empty() ? hooks.windowTitle : options.program, options.seed, options.fixedDt, width, height};
+        inputRecorder = std::make_unique<InputRecorder>(options.recordInput, header);
+        eventManager.received = [this](const sf::Event& e) {
+            const glm::vec2& cursor = eventManager.getMousePosition();
+            inputRecorder->record(currentFrame, e, cursor.x, cursor.y);
+        };
+    }
+    if (!options.shaderDir.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.shaderDir, error))
+            throw UsageError("--shader-dir=" + options.shaderDir + ": no such folder");
+        renderManager.renderer().setShaderDirectory(options.shaderDir);
+    }
+    if (options.watch && !resourceManager.watchFiles())
+        std::cout << "--watch: this system does not tell of changed files; nothing will be reloaded" << std::endl;
+    // A replay takes its input from the script alone.
+    eventManager.windowInputIgnored = !options.inputScript.empty();
     resourceManager.setReportGLObjectsAtExit(options.glCensus);
     eventManager.windowClosed = [this] { onWindowClosed(); };
     eventManager.windowResized = [this](unsigned width, unsigned height) { onWindowResized(width, height); };
@@ -49,11 +70,11 @@ void EngineCore::update(const double& dt) {
     debugManager.physicsTime = debugManager.restartClock();
 
     if (Scene* scene = sceneManager.getCurrentScene()) scene->updateFrame(dt);
-    threadManager.processCompletedJobs();
-    if (EngineWindow* window = resourceManager.getWindow()) {
-        const sf::Vector2u size = window->getSize();
-        eventManager.centerCursor(size.x, size.y);
-    }
+    // In a repeatable run the jobs' results arrive in the frame after they were asked for,
+    // however fast the workers happen to be.
+    if (options.fixedDt) threadManager.waitForAll();
+    else threadManager.processCompletedJobs();
+    if (resourceManager.getWindow() != nullptr) eventManager.centerCursor(viewWidth, viewHeight);
     debugManager.logicTime = debugManager.restartClock();
 
     eventManager.onPostUpdate(dt);
@@ -63,7 +84,12 @@ void EngineCore::runLoop() {
     EngineWindow& window = *resourceManager.getWindow();
     if (options.profile && Core::renderer) Core::renderer->profiler().setEnabled(true);
     std::optional<double> startupMs;
+    prepareInput();
     for (std::uint64_t frame = 1; !stopRequested; ++frame) {
+        currentFrame = frame;
+        // Changed asset files are taken in before anything of the frame uses them.
+        if (!options.shaderDir.empty()) Core::renderer->reloadChangedShaders();
+        if (options.watch) resourceManager.reloadChangedFiles();
         const double dt = options.fixedDt ? *options.fixedDt : debugManager.dt();
 
         feedScriptedEvents(frame);
@@ -77,12 +103,14 @@ void EngineCore::runLoop() {
 
         debugManager.restartClock();
         if (hooks.render) hooks.render();
-        const sf::Vector2u size = window.getSize();
-        Core::renderer->render(sceneManager.getCurrentScene(), 0, 0, size.x, size.y);
+        Core::renderer->render(sceneManager.getCurrentScene(), 0, 0, viewWidth, viewHeight);
         debugManager.renderTime = debugManager.restartClock();
 
         const bool last = isLastFrame(frame) || platform::StopSignals::received();
         if (last && !options.screenshot.empty()) writeScreenshot(options.screenshot);
+        if (std::find(options.screenshotFrames.begin(), options.screenshotFrames.end(), frame) != options.screenshotFrames.end())
+            writeScreenshot(framePicturePath(options.screenshot, frame));
+        if (inputRecorder) inputRecorder->flush();
         if (std::find(options.glCensusFrames.begin(), options.glCensusFrames.end(), frame) != options.glCensusFrames.end())
             std::cout << "GL objects at frame " << frame << ": " << GLObjectCensus::take().text() << std::endl;
 
@@ -109,27 +137,48 @@ void EngineCore::printProfile(std::optional<double> startupMs) const {
 }
 
 bool EngineCore::isLastFrame(std::uint64_t frame) const {
-    return stopRequested || (options.frames && frame >= *options.frames) ||
-           (options.duration && debugManager.accumulatedTime >= *options.duration);
+    // With a fixed step the run's time is counted in steps, so that a replay stops where the
+    // recorded run stopped.
+    const double frameTime = options.fixedDt ? static_cast<double>(frame) * *options.fixedDt : debugManager.accumulatedTime;
+    return stopRequested || (options.frames && frame >= *options.frames) || (options.duration && frameTime >= *options.duration);
+}
+
+void EngineCore::prepareInput() {
+    if (!options.inputScript.empty()) {
+        eventManager.focused = true; // a replay starts as a player at the window would
+    } else if (inputRecorder && !eventManager.focused) {
+        inputRecorder->record(1, InputScript::Step{InputScript::Kind::FocusLost});
+    }
+    if (const EngineWindow* window = resourceManager.getWindow()) {
+        const sf::Vector2u size = window->getSize();
+        viewWidth = size.x;
+        viewHeight = size.y;
+    }
 }
 
 void EngineCore::feedScriptedEvents(std::uint64_t frame) {
     for (const InputScript::Step& step : inputScript.stepsAt(frame)) {
-        if (step.kind == InputScript::Kind::Resize) {
-            // The real window is asked; the window system reports the new size as an event.
+        // A resize sets the real window and is handled now, in the frame of its line; the window
+        // system's own report of it is dropped with the rest of the window's events.
+        if (step.kind == InputScript::Kind::Resize)
             if (EngineWindow* window = resourceManager.getWindow()) window->setSize(step.width, step.height);
-            continue;
-        }
         const glm::vec2& cursor = eventManager.getMousePosition();
         eventManager.handleEvent(InputScript::toEvent(step, cursor.x, cursor.y));
     }
 }
 
+std::string EngineCore::framePicturePath(const std::string& path, std::uint64_t frame) {
+    const std::filesystem::path base(path.empty() ? std::string("frame.png") : path);
+    std::filesystem::path result = base;
+    result.replace_filename(base.stem().string() + "-" + std::to_string(frame) +
+                            (base.has_extension() ? base.extension().string() : std::string(".png")));
+    return result.string();
+}
+
 void EngineCore::writeScreenshot(const std::string& path) {
-    const sf::Vector2u size = resourceManager.getWindow()->getSize();
-    const std::vector<std::uint8_t> pixels = renderManager.readWindowPixels(size.x, size.y);
+    const std::vector<std::uint8_t> pixels = renderManager.readWindowPixels(viewWidth, viewHeight);
     sf::Image image;
-    image.create(size.x, size.y, pixels.data());
+    image.create(viewWidth, viewHeight, pixels.data());
     if (image.saveToFile(path))
         std::cout << "Screenshot written to " << path << std::endl;
     else
@@ -137,6 +186,8 @@ void EngineCore::writeScreenshot(const std::string& path) {
 }
 
 void EngineCore::onWindowResized(unsigned width, unsigned height, bool fromUser) {
+    viewWidth = width;
+    viewHeight = height;
     renderManager.resize(width, height);
     // The window already has the size its event reports. It is not set again: a resize event
     // that arrives after a newer size was asked for would set the window back to the old size,

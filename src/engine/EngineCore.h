@@ -5,6 +5,7 @@
 #include "core/DebugManager.h"
 #include "core/EventManager.h"
 #include "engine/GameHooks.h"
+#include "engine/InputRecorder.h"
 #include "engine/InputScript.h"
 #include "engine/RunOptions.h"
 #include "core/SoundManager.h"
@@ -63,13 +64,25 @@ public:
 
 private:
     void feedScriptedEvents(std::uint64_t frame);
+    /// Input of a replay comes from its script only; a recording starts with the window's focus.
+    void prepareInput();
     [[nodiscard]] bool isLastFrame(std::uint64_t frame) const;
     void writeScreenshot(const std::string& path);
+    /// "shot-30.png" for "shot.png" and frame 30; "frame-30.png" when no path is given.
+    static std::string framePicturePath(const std::string& path, std::uint64_t frame);
     /// --profile at exit: the GPU pass table, then the CPU phases with the start-up time.
     void printProfile(std::optional<double> startupMs) const;
 
     InputScript inputScript;
+    std::unique_ptr<InputRecorder> inputRecorder;
     TimingSummary timingSummary;
+    /// The frame being run, from 1; events received are recorded under it.
+    std::uint64_t currentFrame = 1;
+    /// The size the engine was last told of (created, resized, switched). Frames are drawn at
+    /// this size rather than at the window system's current one, which can change between the
+    /// event that reports it and the frame that handles it.
+    unsigned viewWidth;
+    unsigned viewHeight;
 };
 
 } // namespace epriv

@@ -54,6 +54,7 @@ template <class T> std::optional<T> number(std::string_view word) {
 } // namespace
 
 std::optional<int> InputScript::keyCode(std::string_view name) {
+    if (name == "Unknown") return static_cast<int>(sf::Keyboard::Unknown);
     for (const auto& [alias, canonical] : KEY_ALIASES)
         if (name == alias) name = canonical;
     for (std::size_t i = 0; i < KEY_NAMES.size(); ++i)
@@ -124,6 +125,19 @@ InputScript InputScript::parse(std::string_view text, const std::string& source)
             step = Step{Kind::Resize};
             step.width = *width;
             step.height = *height;
+        } else if (verb == "text") {
+            expectWords(3, "FRAME text CODEPOINT");
+            const auto code = number<std::uint32_t>(words[2]);
+            if (!code || *code > 0x10FFFF) throw fail("text needs a Unicode code point from 0 to 1114111");
+            step = Step{Kind::Text, static_cast<int>(*code)};
+        } else if (verb == "focus") {
+            expectWords(3, "FRAME focus gained|lost");
+            if (words[2] != "gained" && words[2] != "lost") throw fail("expected 'gained' or 'lost' after 'focus'");
+            step = Step{words[2] == "gained" ? Kind::FocusGained : Kind::FocusLost};
+        } else if (verb == "mouse") {
+            expectWords(3, "FRAME mouse entered|left");
+            if (words[2] != "entered" && words[2] != "left") throw fail("expected 'entered' or 'left' after 'mouse'");
+            step = Step{words[2] == "entered" ? Kind::MouseEntered : Kind::MouseLeft};
         } else if (verb == "close") {
             expectWords(2, "FRAME close");
         } else {
@@ -182,8 +196,100 @@ sf::Event InputScript::toEvent(const Step& step, float cursorX, float cursorY) {
     case Kind::Close:
         e.type = sf::Event::Closed;
         break;
+    case Kind::Text:
+        e.type = sf::Event::TextEntered;
+        e.text.unicode = static_cast<sf::Uint32>(step.code);
+        break;
+    case Kind::FocusGained:
+        e.type = sf::Event::GainedFocus;
+        break;
+    case Kind::FocusLost:
+        e.type = sf::Event::LostFocus;
+        break;
+    case Kind::MouseEntered:
+        e.type = sf::Event::MouseEntered;
+        break;
+    case Kind::MouseLeft:
+        e.type = sf::Event::MouseLeft;
+        break;
     }
     return e;
+}
+
+std::optional<InputScript::Step> InputScript::fromEvent(const sf::Event& e, float cursorX, float cursorY) {
+    switch (e.type) {
+    case sf::Event::KeyPressed:
+    case sf::Event::KeyReleased:
+        return Step{e.type == sf::Event::KeyPressed ? Kind::Press : Kind::Release, static_cast<int>(e.key.code)};
+    case sf::Event::MouseWheelMoved:
+        return Step{Kind::Wheel, e.mouseWheel.delta};
+    case sf::Event::MouseMoved:
+        return Step{Kind::Move, 0, static_cast<float>(e.mouseMove.x) - cursorX, static_cast<float>(e.mouseMove.y) - cursorY};
+    case sf::Event::MouseButtonPressed:
+    case sf::Event::MouseButtonReleased:
+        return Step{e.type == sf::Event::MouseButtonPressed ? Kind::ButtonPress : Kind::ButtonRelease,
+                    static_cast<int>(e.mouseButton.button)};
+    case sf::Event::Resized: {
+        Step step{Kind::Resize};
+        step.width = e.size.width;
+        step.height = e.size.height;
+        return step;
+    }
+    case sf::Event::Closed:
+        return Step{Kind::Close};
+    case sf::Event::TextEntered:
+        return Step{Kind::Text, static_cast<int>(e.text.unicode)};
+    case sf::Event::GainedFocus:
+        return Step{Kind::FocusGained};
+    case sf::Event::LostFocus:
+        return Step{Kind::FocusLost};
+    case sf::Event::MouseEntered:
+        return Step{Kind::MouseEntered};
+    case sf::Event::MouseLeft:
+        return Step{Kind::MouseLeft};
+    default:
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+std::string keyName(int code) {
+    if (code >= 0 && static_cast<std::size_t>(code) < KEY_NAMES.size()) return std::string(KEY_NAMES[static_cast<std::size_t>(code)]);
+    return "Unknown";
+}
+
+// The shortest text that reads back as the same float.
+std::string shortest(float value) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+}
+
+} // namespace
+
+std::string InputScript::line(std::uint64_t frame, const Step& step) {
+    std::string text = std::to_string(frame) + " ";
+    switch (step.kind) {
+    case Kind::Press: return text + "press " + keyName(step.code);
+    case Kind::Release: return text + "release " + keyName(step.code);
+    case Kind::Wheel: return text + "wheel " + std::to_string(step.code);
+    case Kind::Move: return text + "move " + shortest(step.dx) + " " + shortest(step.dy);
+    case Kind::ButtonPress:
+    case Kind::ButtonRelease: {
+        const bool known = step.code >= 0 && static_cast<std::size_t>(step.code) < BUTTON_NAMES.size();
+        return text + "button " + (step.kind == Kind::ButtonPress ? "press " : "release ") +
+               std::string(known ? BUTTON_NAMES[static_cast<std::size_t>(step.code)] : "Left");
+    }
+    case Kind::Resize: return text + "resize " + std::to_string(step.width) + " " + std::to_string(step.height);
+    case Kind::Close: return text + "close";
+    case Kind::Text: return text + "text " + std::to_string(static_cast<std::uint32_t>(step.code));
+    case Kind::FocusGained: return text + "focus gained";
+    case Kind::FocusLost: return text + "focus lost";
+    case Kind::MouseEntered: return text + "mouse entered";
+    case Kind::MouseLeft: return text + "mouse left";
+    }
+    return text + "close";
 }
 
 } // namespace Engine::epriv

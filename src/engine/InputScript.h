@@ -2,10 +2,12 @@
 // InputScript: synthetic window events replayed at given frames, one event a line:
 //   FRAME press KEY | FRAME release KEY | FRAME wheel DELTA | FRAME move DX DY
 //   FRAME button press|release NAME | FRAME resize WIDTH HEIGHT | FRAME close
-// KEY is an SFML key name (Space, Escape, F1, X, LAlt, ...), NAME a mouse button name (Left,
-// Right, Middle, XButton1, XButton2). Frames count from 1. Blank lines and lines starting with
-// '#' are skipped. A resize asks the real window for that size (1 to 16384 pixels a side); the
-// window system then reports the new size as it does for a user's resize.
+//   FRAME text CODEPOINT | FRAME focus gained|lost | FRAME mouse entered|left
+// KEY is an SFML key name (Space, Escape, F1, X, LAlt, ..., Unknown), NAME a mouse button name
+// (Left, Right, Middle, XButton1, XButton2). A move is relative to the cursor position the engine
+// holds when the line is played. Frames count from 1. Blank lines and lines starting with '#' are
+// skipped. A resize sets the real window to that size (1 to 16384 pixels a side) and is handled
+// at once, in the frame of its line.
 
 #include "engine/RunOptions.h"
 
@@ -22,11 +24,14 @@ namespace Engine::epriv {
 
 class InputScript {
 public:
-    enum class Kind { Press, Release, Wheel, Move, ButtonPress, ButtonRelease, Resize, Close };
+    enum class Kind {
+        Press, Release, Wheel, Move, ButtonPress, ButtonRelease, Resize, Close,
+        Text, FocusGained, FocusLost, MouseEntered, MouseLeft
+    };
 
     struct Step {
         Kind kind;
-        int code = 0;   ///< key or button code, or wheel delta
+        int code = 0;   ///< key or button code, wheel delta or code point
         float dx = 0.0f;
         float dy = 0.0f;
         unsigned width = 0;  ///< resize only
@@ -43,6 +48,12 @@ public:
     /// The window event a step stands for; a move is relative to `cursor`, a resize gives the
     /// Resized event of the size asked for.
     static sf::Event toEvent(const Step& step, float cursorX, float cursorY);
+
+    /// The step that plays `event` back, a move relative to `cursor`; nothing for an event the
+    /// scripts do not carry (joysticks, touch, sensors, the newer wheel event).
+    static std::optional<Step> fromEvent(const sf::Event& event, float cursorX, float cursorY);
+    /// The script line of `step` at `frame`, without its line break; parse reads it back as `step`.
+    static std::string line(std::uint64_t frame, const Step& step);
 
     [[nodiscard]] bool empty() const { return frames.empty(); }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
 namespace Engine::epriv {
@@ -33,10 +34,23 @@ std::string parsePath(std::string_view arg, std::string_view value) {
     return std::string(value);
 }
 
+std::vector<std::uint64_t> parseFrameList(std::string_view arg, std::string_view value) {
+    std::vector<std::uint64_t> frames;
+    for (std::string_view rest = value;;) {
+        const std::size_t comma = rest.find(',');
+        frames.push_back(parseInteger<std::uint64_t>(arg, rest.substr(0, comma), 1));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return frames;
+}
+
 } // namespace
 
 RunOptions RunOptions::parse(int argc, const char* const* argv) {
     RunOptions options;
+    if (argc > 0 && argv != nullptr && argv[0] != nullptr)
+        options.program = std::filesystem::path(argv[0]).filename().string();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         const auto valueOf = [&](std::string_view prefix) -> std::optional<std::string_view> {
@@ -55,6 +69,14 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
             options.screenshot = parsePath(arg, *v);
         } else if (auto v = valueOf("--input-script=")) {
             options.inputScript = parsePath(arg, *v);
+        } else if (auto v = valueOf("--record-input=")) {
+            options.recordInput = parsePath(arg, *v);
+        } else if (auto v = valueOf("--screenshot-frames=")) {
+            options.screenshotFrames = parseFrameList(arg, *v);
+        } else if (auto v = valueOf("--shader-dir=")) {
+            options.shaderDir = parsePath(arg, *v);
+        } else if (arg == "--watch") {
+            options.watch = true;
         } else if (arg == "--timing-summary") {
             options.timingSummary = true;
         } else if (arg == "--physics-debug") {
@@ -65,14 +87,10 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
             options.glCensus = true;
         } else if (auto v = valueOf("--gl-census=")) {
             options.glCensus = true;
-            for (std::string_view rest = *v;;) {
-                const std::size_t comma = rest.find(',');
-                options.glCensusFrames.push_back(parseInteger<std::uint64_t>(arg, rest.substr(0, comma), 1));
-                if (comma == std::string_view::npos) break;
-                rest.remove_prefix(comma + 1);
-            }
+            options.glCensusFrames = parseFrameList(arg, *v);
         } else if (arg == "--frames" || arg == "--duration" || arg == "--fixed-dt" || arg == "--seed" ||
-                   arg == "--screenshot" || arg == "--input-script") {
+                   arg == "--screenshot" || arg == "--input-script" || arg == "--record-input" ||
+                   arg == "--screenshot-frames" || arg == "--shader-dir") {
             throw UsageError("'" + std::string(arg) + "' needs a value, written as " + std::string(arg) + "=VALUE");
         }
     }

@@ -17,12 +17,17 @@ public:
 };
 
 struct RunOptions {
+    std::string program;                        ///< the program's file name (argument 0)
     std::optional<std::uint64_t> frames;        ///< --frames=N: stop after N frames
     std::optional<double> duration;             ///< --duration=S: stop after S seconds of frame time
     std::optional<double> fixedDt;              ///< --fixed-dt=S: every frame's dt
     std::optional<unsigned> seed;               ///< --seed=N: seed of the C random generator
     std::string screenshot;                     ///< --screenshot=PATH: PNG of the last frame
     std::string inputScript;                    ///< --input-script=PATH: synthetic events
+    std::string recordInput;                    ///< --record-input=PATH: write the events received
+    std::vector<std::uint64_t> screenshotFrames; ///< --screenshot-frames=F,...: PATH-F.png at frames F
+    std::string shaderDir;                      ///< --shader-dir=DIR: shader sources that replace built-in ones
+    bool watch = false;                         ///< --watch: reload changed asset files
     bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
     bool physicsDebug = false;                  ///< --physics-debug: draw the physics wireframes
     bool profile = false;                       ///< --profile: GPU time per pass, CPU phases, start-up

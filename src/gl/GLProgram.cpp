@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -78,6 +79,30 @@ bool GLProgram::build(const std::string& vertexCode, const std::string& fragment
         if (length > 0) m_Uniforms[uniformName] = glGetUniformLocation(m_Id, uniformName);
     }
     return true;
+}
+
+void GLProgram::swap(GLProgram& other) noexcept {
+    std::swap(m_Id, other.m_Id);
+    std::swap(m_Linked, other.m_Linked);
+    m_Uniforms.swap(other.m_Uniforms);
+    m_AttachedBuffers.swap(other.m_AttachedBuffers);
+    m_ReportedMissing.swap(other.m_ReportedMissing);
+}
+
+bool GLProgram::compiles(bool vertex, const std::string& code, std::string& log) {
+    const GLuint id = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* text = code.c_str();
+    glShaderSource(id, 1, &text, nullptr);
+    glCompileShader(id);
+    GLint status = GL_FALSE;
+    GLint logLength = 0;
+    glGetShaderiv(id, GL_COMPILE_STATUS, &status);
+    glGetShaderiv(id, GL_INFO_LOG_LENGTH, &logLength);
+    std::vector<char> buffer(static_cast<std::size_t>(logLength > 0 ? logLength : 1), '\0');
+    if (logLength > 0) glGetShaderInfoLog(id, logLength, nullptr, buffer.data());
+    glDeleteShader(id);
+    log = buffer.data();
+    return status != GL_FALSE;
 }
 
 void GLProgram::release() {

@@ -44,6 +44,11 @@ public:
                const std::string& fragmentName);
     /// Deletes the GL program and empties the caches; nothing when there is none.
     void release();
+    /// Exchanges the GL programs and caches of two objects (each keeps its label).
+    void swap(GLProgram& other) noexcept;
+    /// Compiles one stage on its own, prints nothing and keeps no GL object.
+    /// @return whether it compiled; `log` gets the compiler's log.
+    static bool compiles(bool vertex, const std::string& code, std::string& log);
 
     [[nodiscard]] std::uint32_t id() const { return m_Id; }
     [[nodiscard]] bool linked() const { return m_Linked; }

@@ -182,6 +182,10 @@ public:
     /// The material inputs the geometry program reads (bit i for MaterialComponentType i).
     [[nodiscard]] std::uint32_t geometryInputs() const { return m_Programs.geometryInputs(); }
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Programs.shaders(); }
+    /// Built-in stages are taken from files of their name in `directory` where it has one; before `init`.
+    void setShaderDirectory(const std::string& directory) { m_Programs.setSourceOverrides(ShaderSourceOverrides(directory)); }
+    /// Rebuilds the programs whose stage file in the shader directory changed (see RendererPrograms).
+    std::size_t reloadChangedShaders() { return m_Programs.reloadChangedSources(); }
 
     [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const { return m_Builtins.mesh(which); }
     [[nodiscard]] Texture* whiteTexture() const { return m_Builtins.whiteTexture(); }

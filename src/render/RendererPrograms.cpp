@@ -7,8 +7,14 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "resources/Material.h"
 
+#include "gl/GLContextVersion.h"
+#include "gl/GLExtensions.h"
+#include "gl/GLProgram.h"
+#include "render/GLSLConversion.h"
+
 #include <GL/glew.h>
 
+#include <iostream>
 #include <string>
 
 namespace Engine::epriv {
@@ -37,8 +43,13 @@ RendererPrograms::RendererPrograms() = default;
 RendererPrograms::~RendererPrograms() { release(); }
 
 void RendererPrograms::create() {
-    const std::vector<std::string> sources = shaders::assembleAllShaders();
+    std::vector<std::string> sources = shaders::assembleAllShaders();
     const auto& table = shaders::builtinShaderTable();
+    for (std::size_t i = 0; i < RENDERER_SHADER_COUNT; ++i)
+        if (m_Overrides.replaced(i)) {
+            sources.at(i) = m_Overrides.assembled(i);
+            std::cout << "(Shader) " << m_Overrides.pathOf(i) << " replaces the built-in " << table[i].name << std::endl;
+        }
     release();
     // Programs keep pointers to their stages: the vector must never reallocate once filled.
     m_Shaders.reserve(RENDERER_SHADER_COUNT);
@@ -89,13 +100,65 @@ ShaderP* RendererPrograms::composedFinal() const {
 ShaderP* RendererPrograms::lightProgram() {
     ShaderP* general = program(RendererProgram::DeferredLight);
     if (general == nullptr) return nullptr;
+    // The variant is made from the built-in text: a replaced light stage is used as it is.
+    if (m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::LightFragment)) ||
+        m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::LightVertex)))
+        return general;
     return &m_LightVariant.select(Material::materialList, *general, general->vertexStage());
 }
 
 bool RendererPrograms::updateGeometryInputs(const Scene& scene) {
+    // The variants are made from the built-in text: a replaced geometry fragment reads every input.
+    if (m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::GeometryFragment))) return false;
     if (m_Deferred == nullptr || !m_GeometryInputs.update(scene, *m_Deferred)) return false;
     assignMaterialSamplerUnits(*m_Deferred);
     return true;
+}
+
+std::size_t RendererPrograms::reloadChangedSources() {
+    if (m_Shaders.size() != RENDERER_SHADER_COUNT) return 0;
+    const auto& table = shaders::builtinShaderTable();
+    std::size_t reloaded = 0;
+    for (const std::size_t i : m_Overrides.changed()) {
+        Shader& stage = m_Shaders[i];
+        const std::string path = m_Overrides.pathOf(i);
+        const std::string source = m_Overrides.assembled(i);
+        // The stage alone first, so that its log is printed once however many programs use it.
+        const GLSLConversionResult converted = convertShaderCode(source, stage.type(), glslVersion, queryGLExtensions());
+        std::string log = converted.error;
+        if (!converted.ok || !GLProgram::compiles(table[i].isVertex, converted.code, log)) {
+            std::cout << "(Shader) " << path << " does not compile; the previous program stays:\n" << log << std::endl;
+            continue;
+        }
+        std::vector<ShaderP*> users;
+        const auto collect = [&](ShaderP* p) {
+            if (p != nullptr && (&p->vertexStage() == &stage || &p->fragmentStage() == &stage)) users.push_back(p);
+        };
+        collect(m_Deferred.get());
+        collect(m_Forward.get());
+        for (const auto& p : m_Programs) collect(p.get());
+        bool linked = true;
+        for (ShaderP* user : users) {
+            stage.setCode(source);
+            linked = user->relinkOrKeep() && linked;
+            if (user == m_Deferred.get() || user == m_Forward.get()) {
+                assignMaterialSamplerUnits(*user);
+                Material::forgetCurrent(); // the new program has none of the material's uniforms
+            }
+        }
+        const auto id = table[i].id;
+        if (id == shaders::BuiltinShader::GeometryFragment) m_GeometryInputs.reset();
+        if (id == shaders::BuiltinShader::LightFragment || id == shaders::BuiltinShader::LightVertex) m_LightVariant.reset();
+        if (!linked) {
+            std::cout << "(Shader) " << path << " does not link; the programs it fails in keep their previous program"
+                      << std::endl;
+            continue;
+        }
+        std::cout << "(Shader) " << (m_Overrides.replaced(i) ? path + " reloaded" : std::string(table[i].name) + ": built-in text again")
+                  << std::endl;
+        ++reloaded;
+    }
+    return reloaded;
 }
 
 } // namespace Engine::epriv

@@ -7,6 +7,7 @@
 
 #include "render/GeometryProgramInputs.h"
 #include "render/LightModelVariant.h"
+#include "render/ShaderSourceOverrides.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,16 @@ public:
     void create();
     /// Deletes every program and variant; "Deferred" stops being the instances' default.
     void release();
+    /// Stage sources to take from a folder where it has a file of the stage's name; before `create`.
+    void setSourceOverrides(ShaderSourceOverrides overrides) { m_Overrides = std::move(overrides); }
+    /**
+     * @brief Rebuilds the programs of every stage whose replacement file appeared, changed or
+     * went since the last call. A stage that does not convert or compile keeps its programs and
+     * prints one line naming the file, with the compiler's log; a program that does not link
+     * keeps its previous GL program. Returns the number of stages every program of which took
+     * the new text.
+     */
+    std::size_t reloadChangedSources();
 
     /// "Deferred", the default program of every mesh instance; null before `create`.
     [[nodiscard]] ShaderP* deferred() const { return m_Deferred.get(); }
@@ -98,6 +109,7 @@ private:
     std::unique_ptr<ShaderP> m_ComposedFinal;
     LightModelVariant m_LightVariant;
     GeometryProgramInputs m_GeometryInputs;
+    ShaderSourceOverrides m_Overrides;
 };
 
 } // namespace Engine::epriv

@@ -73,6 +73,37 @@ void ShaderP::relink() {
     if (!conversionFailed) compileAndLink();
 }
 
+bool ShaderP::relinkOrKeep() {
+    if (!isLoaded()) {
+        load();
+        return compiled;
+    }
+    const std::string previousVertex = vertexShader->code();
+    const std::string previousFragment = fragmentShader->code();
+    convertSources();
+    epriv::GLProgram candidate(name());
+    const bool built = !conversionFailed &&
+                       candidate.build(vertexShader->code(), fragmentShader->code(),
+                                       vertexShader->fromFile() ? vertexShader->fileName() : vertexShader->name(),
+                                       fragmentShader->fromFile() ? fragmentShader->fileName() : fragmentShader->name());
+    if (!built) {
+        vertexShader->setCode(previousVertex);
+        fragmentShader->setCode(previousFragment);
+        conversionFailed = false;
+        converted = true;
+        return false; // `candidate` deletes the failed GL program
+    }
+    if (currentProgram() == this) setCurrentProgram(nullptr);
+    m_Program.swap(candidate); // the previous GL program goes with `candidate`
+    const bool usesCameraBlock = vertexShader->code().find(CAMERA_BLOCK_MARKER) != std::string::npos ||
+                                 fragmentShader->code().find(CAMERA_BLOCK_MARKER) != std::string::npos;
+    if (usesCameraBlock && epriv::glslVersion >= 140 && UniformBufferObject::UBO_CAMERA)
+        UniformBufferObject::UBO_CAMERA->attachToShader(*this);
+    compiled = true;
+    converted = true;
+    return true;
+}
+
 void ShaderP::convertSources() {
     conversionFailed = false;
     const std::uint32_t extensions = epriv::queryGLExtensions();

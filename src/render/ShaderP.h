@@ -39,6 +39,10 @@ public:
     /// `Shader::setCode`), without the load lines. Uniform values and buffer attachments start
     /// afresh; when the program was current, no program is afterwards.
     void relink();
+    /// As relink, but a program whose stages do not convert, compile or link keeps the GL
+    /// program it had (and its stages their previous text). The compiler's and linker's logs are
+    /// printed as by a load. Returns whether the new program was taken.
+    bool relinkOrKeep();
     /// Makes this the current program (glUseProgram) and runs the bind functor, unless it
     /// already is current, in which case nothing happens.
     void bind() override;

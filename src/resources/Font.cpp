@@ -65,6 +65,37 @@ Font::Font(const std::string& file) : EngineResource(file) {
 
 Font::~Font() = default;
 
+bool Font::reloadDescription(std::string& reason) {
+    if (m_Page == nullptr) {
+        reason = "the font was never read, so it has no page to lay glyphs out on";
+        return false;
+    }
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(name(), sizeError);
+    if (sizeError) {
+        reason = sizeError.message();
+        return false;
+    }
+    boost::iostreams::mapped_file_source mapping;
+    if (size > 0) {
+        try {
+            mapping.open(name());
+        } catch (const std::exception& e) {
+            reason = e.what();
+            return false;
+        }
+    }
+    const std::string_view text = mapping.is_open() ? std::string_view(mapping.data(), mapping.size()) : std::string_view{};
+    epriv::FontDescription description =
+        epriv::readFontDescription(text, static_cast<float>(m_Page->width()), static_cast<float>(m_Page->height()));
+    if (!description.fault.empty()) {
+        reason = description.fault;
+        return false;
+    }
+    m_Glyphs = std::move(description.glyphs);
+    return true;
+}
+
 std::string Font::pageFileFor(const std::string& file) {
     const std::size_t dot = file.rfind('.');
     if (dot == std::string::npos) return file;

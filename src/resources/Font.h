@@ -43,6 +43,14 @@ public:
     /// `file` itself when it has no ".".
     [[nodiscard]] static std::string pageFileFor(const std::string& file);
 
+    /**
+     * @brief Reads the description again and lays the glyphs out for the page as it is now
+     * (after the page texture was reloaded, for example). A description that cannot be read, or
+     * that has a fault, changes nothing.
+     * @return whether the new glyphs were taken; `reason` says why not.
+     */
+    bool reloadDescription(std::string& reason);
+
     /// The page texture; null when the description could not be read.
     [[nodiscard]] Texture* pageTexture() const { return m_Page; }
     /// Every glyph by character code.

@@ -126,6 +126,11 @@ void Mesh::takeDataOf(Mesh& staged) {
     threshold = staged.threshold;
 }
 
+void Mesh::replaceDataWith(Mesh& staged) {
+    takeDataOf(staged);
+    if (isLoaded() && m_VertexData) m_VertexData->sendToGPU();
+}
+
 void DefaultMeshBindFunctor::operator()() const {
     if (VertexData* data = mesh->getVertexData()) data->bind();
 }

@@ -64,6 +64,13 @@ public:
     /// Takes over `staged`'s vertex data, skeleton, bounds and threshold (the hand-over of a mesh
     /// filled on a worker); `staged` is left empty. Main thread.
     void takeDataOf(Mesh& staged);
+    /// The model file the mesh was read from (a .objcc file, or a file with several meshes);
+    /// empty for a mesh made in memory.
+    [[nodiscard]] const std::string& sourceFile() const { return m_SourceFile; }
+    void setSourceFile(std::string file) { m_SourceFile = std::move(file); }
+    /// Takes `staged`'s data as takeDataOf does and, when loaded, uploads it at once (the
+    /// previous buffers go with the previous data). Main thread, GL current.
+    void replaceDataWith(Mesh& staged);
     [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
     void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
 
@@ -82,6 +89,7 @@ private:
     glm::vec3 radiusBox{0.0f};
     float radius = 0.0f;
     float threshold = DEFAULT_THRESHOLD;
+    std::string m_SourceFile;
 };
 
 /// Binds the mesh's vertex array through the state cache, or without one its buffers and

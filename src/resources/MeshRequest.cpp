@@ -62,6 +62,7 @@ bool MeshRequest::populate() {
         auto mesh = std::make_unique<Mesh>();
         mesh->setName(name);
         mesh->setThreshold(threshold);
+        mesh->setSourceFile(file);
         Mesh* raw = mesh.get();
         const Handle handle = table->addResource(raw, ResourceType::Mesh);
         if (handle.value == 0) {
@@ -111,6 +112,45 @@ bool MeshRequest::loadObjcc(Mesh& mesh, std::string& error) const {
     mesh.setVertexData(std::move(data));
     mesh.setThreshold(threshold);
     mesh.calculateRadius();
+    return true;
+}
+
+bool MeshRequest::reload(const std::string& file, const std::vector<Mesh*>& meshes, std::string& reason) {
+    if (meshes.empty()) {
+        reason = "no mesh was read from it";
+        return false;
+    }
+    const MeshRequest request(file, meshes.front()->getThreshold());
+    if (!request.fileExists) {
+        reason = request.missingReason;
+        return false;
+    }
+    std::vector<std::unique_ptr<Mesh>> staged;
+    for (const Mesh* mesh : meshes) {
+        staged.push_back(std::make_unique<Mesh>());
+        staged.back()->setName(mesh->name());
+        staged.back()->setThreshold(mesh->getThreshold());
+    }
+    try {
+        if (epriv::isObjccExtension(request.fileExtension)) {
+            if (!request.loadObjcc(*staged.front(), reason)) return false;
+        } else {
+            epriv::ModelImporter importer;
+            if (!importer.open(file, reason)) return false;
+            if (importer.meshes().size() != meshes.size()) {
+                reason = "it now holds " + std::to_string(importer.meshes().size()) + " meshes where it held " +
+                         std::to_string(meshes.size());
+                return false;
+            }
+            if (!importer.checkBones(reason)) return false;
+            for (std::size_t i = 0; i < meshes.size(); ++i)
+                if (!importer.fill(i, *staged[i], reason)) return false;
+        }
+    } catch (const std::exception& e) {
+        reason = e.what();
+        return false;
+    }
+    for (std::size_t i = 0; i < meshes.size(); ++i) meshes[i]->replaceDataWith(*staged[i]);
     return true;
 }
 

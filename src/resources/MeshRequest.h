@@ -63,6 +63,14 @@ public:
 
     [[nodiscard]] bool failed() const { return m_Failed; }
 
+    /**
+     * @brief Reads `file` again, on the calling thread, into `meshes`: the meshes a request made
+     * from it, in its order. Only when every mesh could be read does each take its new data
+     * (uploaded at once); otherwise nothing changes. Main thread, GL current.
+     * @return whether the new data was taken; `reason` says why not.
+     */
+    static bool reload(const std::string& file, const std::vector<Mesh*>& meshes, std::string& reason);
+
     float threshold;
     std::string file;
     std::string fileExtension;

@@ -4,6 +4,7 @@
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
 #include "gl/GLObjectCensus.h"
+#include "resources/AssetReloader.h"
 #include "resources/EngineResource.h"
 #include "resources/Material.h"
 #include "resources/Texture.h"
@@ -18,6 +19,7 @@ ResourceManager::ResourceManager() : handleManager(std::make_unique<epriv::Handl
 }
 
 ResourceManager::~ResourceManager() {
+    reloader.reset(); // refers to the table
     handleManager.reset();
     if (reportGLObjectsAtExit && window)
         std::cout << "GL objects left at exit: " << epriv::GLObjectCensus::take().text() << std::endl;
@@ -27,6 +29,22 @@ ResourceManager::~ResourceManager() {
     window.reset();
     if (epriv::Core::resourceManager == this) epriv::Core::resourceManager = nullptr;
 }
+
+Handle ResourceManager::addResource(EngineResource* resource, ResourceType type) {
+    const Handle handle = handleManager->addResource(resource, static_cast<std::uint32_t>(type));
+    if (reloader && !handle.null()) reloader->track(handle);
+    return handle;
+}
+
+bool ResourceManager::watchFiles() {
+    if (!reloader) {
+        reloader = std::make_unique<epriv::AssetReloader>(*handleManager);
+        reloader->trackAll();
+    }
+    return reloader->available();
+}
+
+std::size_t ResourceManager::reloadChangedFiles() { return reloader ? reloader->reloadChanged() : 0; }
 
 Handle ResourceManager::addTexture(Texture* texture) { return addResource(texture, ResourceType::Texture); }
 

@@ -11,6 +11,9 @@
 
 namespace Engine {
 
+namespace epriv {
+class AssetReloader;
+}
 class EngineWindow;
 class Texture;
 class Material;
@@ -23,9 +26,7 @@ public:
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
 
-    Handle addResource(EngineResource* resource, ResourceType type) {
-        return handleManager->addResource(resource, static_cast<std::uint32_t>(type));
-    }
+    Handle addResource(EngineResource* resource, ResourceType type);
     [[nodiscard]] EngineResource* getResource(Handle h) const { return handleManager->getResource(h); }
     [[nodiscard]] EngineResource* getResourceUnchecked(Handle h) const {
         return handleManager->getResourceUnchecked(h);
@@ -57,6 +58,14 @@ public:
     std::vector<Handle> loadMesh(const std::string& file, float threshold = 0.0005f);
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
+    // Reloading ----------------------------------------------------------------------------
+    /// Watches the files of every registered resource, and of each registered later, so that
+    /// `reloadChangedFiles` can reload them; false when the system cannot tell of changes.
+    bool watchFiles();
+    /// Reloads each watched resource whose file changed since the last call, keeping its handle
+    /// (see AssetReloader); nothing before `watchFiles`. Returns how many were reloaded.
+    std::size_t reloadChangedFiles();
+
     // Window -------------------------------------------------------------------------------
     /// Opens the engine window (step 2 of start-up), `width` by `height` pixels, and makes it
     /// the window whose events the event manager reads. `hooks` hear of its contexts.
@@ -70,6 +79,7 @@ public:
 
 private:
     std::unique_ptr<epriv::HandleManager> handleManager;
+    std::unique_ptr<epriv::AssetReloader> reloader;
     std::unique_ptr<EngineWindow> window;
     bool reportGLObjectsAtExit = false;
 };

@@ -1,6 +1,7 @@
 #include "resources/Texture.h"
 
 #include "core/EngineGlobals.h"
+#include "gl/GLExtensions.h"
 #include "gl/GLStateCache.h"
 #include "resources/DDS.h"
 #include "resources/ImageFile.h"
@@ -106,6 +107,9 @@ struct Texture::impl {
     bool mipmapped = false;
     bool isToBeMipmapped = false;
     GLint minFilter = GL_LINEAR;
+    /// When set, a file that cannot be read is not reported but kept in `readError`.
+    bool quiet = false;
+    std::string readError;
 
     [[nodiscard]] GLuint name() const { return textures.empty() ? 0 : textures.front(); }
 
@@ -133,7 +137,8 @@ void Texture::impl::readDDS(TextureImage& first) {
     const std::string file = first.filename; // `first` may move when faces are added
     const epriv::dds::Image dds = epriv::dds::readFile(file);
     if (!dds.ok) {
-        std::cout << "(Texture) " << file << ": " << dds.error << "; the texture has no data." << std::endl;
+        readError = dds.error;
+        if (!quiet) std::cout << "(Texture) " << file << ": " << dds.error << "; the texture has no data." << std::endl;
         return;
     }
     if (dds.cubeMap) {
@@ -162,8 +167,9 @@ void Texture::impl::readDDS(TextureImage& first) {
 void Texture::impl::decodeImage(TextureImage& image) {
     const epriv::image::Decoded decoded = epriv::image::readFile(image.filename);
     if (!decoded.ok) {
-        std::cout << "(Texture) " << image.filename << ": the image cannot be decoded: " << decoded.error
-                  << "; the texture has no data." << std::endl;
+        readError = "the image cannot be decoded: " + decoded.error;
+        if (!quiet)
+            std::cout << "(Texture) " << image.filename << ": " << readError << "; the texture has no data." << std::endl;
         return;
     }
     MipmapLevel level;
@@ -318,6 +324,56 @@ void Texture::unload() {
     m_i->mipmapped = false;
     std::cout << "(Texture) ";
     EngineResource::unload();
+}
+
+const std::string& Texture::fileName() const {
+    static const std::string none;
+    return m_i->images.empty() ? none : m_i->images.front().filename;
+}
+
+bool Texture::reloadFile(std::string& reason) {
+    if (m_i->type == TextureType::RenderTarget || fileName().empty()) {
+        reason = "the texture was not read from a file";
+        return false;
+    }
+    const TextureImage& old = m_i->images.front();
+    auto fresh = std::make_unique<impl>();
+    fresh->quiet = true;
+    // As the constructor left it: reading a DDS cube map makes it a cube map again.
+    fresh->target = m_i->type == TextureType::CubeMap ? GL_TEXTURE_2D : m_i->target;
+    fresh->isToBeMipmapped = m_i->isToBeMipmapped;
+    TextureImage image;
+    image.filename = old.filename;
+    image.internalFormat = old.internalFormat; // keeps the colour space asked for
+    image.pixelType = GL_UNSIGNED_BYTE;
+    image.pixelFormat = pixelFormatFor(old.internalFormat);
+    fresh->images.push_back(std::move(image));
+    fresh->readMissingData();
+    if (!fresh->hasData()) {
+        reason = fresh->readError.empty() ? std::string("the file holds no picture") : fresh->readError;
+        return false;
+    }
+    if (fresh->type != m_i->type) {
+        reason = fresh->type == TextureType::CubeMap ? "a 2D texture cannot become a cube map"
+                                                     : "a cube map cannot become a 2D texture";
+        return false;
+    }
+    fresh->quiet = false;
+    if (isLoaded()) {
+        // The anisotropy a material gave the texture is not part of a load: it is carried over.
+        const bool anisotropic = epriv::hasAnisotropicFiltering(epriv::queryGLExtensions()) && m_i->name() != 0;
+        GLfloat anisotropy = 1.0f;
+        if (anisotropic) {
+            bind();
+            glGetTexParameterfv(m_i->target, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+        }
+        for (GLuint& name : m_i->textures) deleteTexture(name);
+        m_i->textures.clear();
+        fresh->upload();
+        if (anisotropic && anisotropy > 1.0f) glTexParameterf(fresh->target, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
+    }
+    m_i = std::move(fresh);
+    return true;
 }
 
 const std::vector<std::uint8_t>& Texture::pixels() {

@@ -123,6 +123,17 @@ public:
     void setMinFilter(TextureFilter filter);
     void setMagFilter(TextureFilter filter);
 
+    /**
+     * @brief Reads the texture's file again and, when it gives a usable picture, replaces the
+     * data with it (uploading it at once when loaded; filters and wrapping start afresh, as after
+     * a load). A file that cannot be read or used, or that turned a 2D texture into a cube map
+     * or back, changes nothing.
+     * @return whether the new data was taken; `reason` says why not.
+     */
+    bool reloadFile(std::string& reason);
+    /// The file the texture was read from; empty for one made in memory.
+    [[nodiscard]] const std::string& fileName() const;
+
     /// Binds this texture to its target on the active unit, through the cache.
     void bind() const;
 

@@ -244,3 +244,26 @@ TEST(EventManager, WindowEventsAreDispatchedWithTheirPayload) {
     for (EventType t : {EventType::WindowClosed, EventType::TextEntered, EventType::JoystickMoved})
         recorder.unregisterEvent(t);
 }
+
+// Focus is what the last focus event said, and every event handled is shown to `received`
+// first, in order, whatever it is (a recording hears it all).
+TEST(EventManager, FocusFollowsFocusEventsAndEveryEventIsReceivedInOrder) {
+    EventManager events;
+    std::vector<sf::Event::EventType> received;
+    events.received = [&](const sf::Event& e) { received.push_back(e.type); };
+    sf::Event lost{};
+    lost.type = sf::Event::LostFocus;
+    sf::Event gained{};
+    gained.type = sf::Event::GainedFocus;
+
+    events.focused = true;
+    events.handleEvent(lost);
+    EXPECT_FALSE(events.focused);
+    events.handleEvent(press(sf::Keyboard::A));
+    events.handleEvent(gained);
+    EXPECT_TRUE(events.focused);
+    events.handleEvent(wheel(2));
+    const std::vector<sf::Event::EventType> expected = {sf::Event::LostFocus, sf::Event::KeyPressed,
+                                                        sf::Event::GainedFocus, sf::Event::MouseWheelMoved};
+    EXPECT_EQ(received, expected);
+}

@@ -74,6 +74,9 @@ TEST(GameRun, UnusableArgumentsEndStartUpWithCodeTwoAndOneLine) {
         {"--frames=0", "--frames=0"},
         {"--fixed-dt=fast", "--fixed-dt=fast"},
         {"--frame=60", "unknown option '--frame=60' (did you mean --frames=N?)"},
+        {"--record-inputs=x.txt", "unknown option '--record-inputs=x.txt' (did you mean --record-input=PATH?)"},
+        {"--shader-dir=/nonexistent/shaders", "--shader-dir=/nonexistent/shaders: no such folder"},
+        {"--record-input=/nonexistent/run.txt", "/nonexistent/run.txt: cannot write the input recording"},
     };
     for (const auto& c : cases) {
         const GameProcess run = runGame(c.arguments);
@@ -88,7 +91,8 @@ TEST(GameRun, HelpListsTheOptionsAndOpensNoWindow) {
     const GameProcess run = runGame("--help", "env DISPLAY=");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "usage: quorvo-space [console] [options]\n")) << run.output;
-    for (const char* option : {"--frames=N", "--fixed-dt=S", "--window-size=WxH", "--input-script=PATH", "--profile"})
+    for (const char* option : {"--frames=N", "--fixed-dt=S", "--window-size=WxH", "--input-script=PATH", "--profile",
+                               "--record-input=PATH", "--screenshot-frames=F,...", "--shader-dir=DIR", "--watch"})
         EXPECT_TRUE(contains(run.output, option)) << option << "\n" << run.output;
 }
 

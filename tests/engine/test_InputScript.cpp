@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using Engine::epriv::InputScript;
 using Engine::epriv::UsageError;
 
@@ -73,6 +76,10 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"1 resize 640.5 480\n", "keys.txt:1:"},
         {"1 jump\n", "keys.txt:1:"},
         {"-1 close\n", "keys.txt:1:"},
+        {"1 text\n", "keys.txt:1:"},
+        {"1 text 1114112\n", "keys.txt:1:"},
+        {"1 focus found\n", "keys.txt:1:"},
+        {"1 mouse arrived\n", "keys.txt:1:"},
     };
     for (const auto& c : cases) {
         try {
@@ -103,4 +110,68 @@ TEST(InputScript, StepsBecomeWindowEvents) {
     EXPECT_EQ(resized.type, sf::Event::Resized);
     EXPECT_EQ(resized.size.width, 300u);
     EXPECT_EQ(resized.size.height, 200u);
+}
+
+// What a recording writes reads back as the event it came from: every kind a script carries,
+// with a move written relative to the cursor and played back from the same cursor.
+TEST(InputScript, RecordedEventsReadBackAsTheSameEvents) {
+    const float cursorX = 160.0f, cursorY = 120.0f;
+    std::vector<sf::Event> events;
+    const auto add = [&](sf::Event::EventType type, auto fill) {
+        sf::Event e{};
+        e.type = type;
+        fill(e);
+        events.push_back(e);
+    };
+    add(sf::Event::KeyPressed, [](sf::Event& e) { e.key.code = sf::Keyboard::F2; });
+    add(sf::Event::KeyReleased, [](sf::Event& e) { e.key.code = sf::Keyboard::Unknown; });
+    add(sf::Event::MouseWheelMoved, [](sf::Event& e) { e.mouseWheel.delta = -3; });
+    add(sf::Event::MouseMoved, [](sf::Event& e) { e.mouseMove = {185, 113}; });
+    add(sf::Event::MouseButtonPressed, [](sf::Event& e) { e.mouseButton.button = sf::Mouse::Right; });
+    add(sf::Event::MouseButtonReleased, [](sf::Event& e) { e.mouseButton.button = sf::Mouse::XButton1; });
+    add(sf::Event::Resized, [](sf::Event& e) { e.size = {640, 360}; });
+    add(sf::Event::TextEntered, [](sf::Event& e) { e.text.unicode = 0x20AC; });
+    add(sf::Event::GainedFocus, [](sf::Event&) {});
+    add(sf::Event::LostFocus, [](sf::Event&) {});
+    add(sf::Event::MouseEntered, [](sf::Event&) {});
+    add(sf::Event::MouseLeft, [](sf::Event&) {});
+    add(sf::Event::Closed, [](sf::Event&) {});
+
+    std::string text;
+    for (const sf::Event& e : events) {
+        const auto step = InputScript::fromEvent(e, cursorX, cursorY);
+        ASSERT_TRUE(step) << e.type;
+        text += InputScript::line(7, *step) + "\n";
+    }
+    EXPECT_NE(text.find("7 move 25 -7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("7 release Unknown\n"), std::string::npos) << text;
+    const InputScript script = InputScript::parse(text, "recorded.txt");
+    const auto& steps = script.stepsAt(7);
+    ASSERT_EQ(steps.size(), events.size()) << text;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const sf::Event back = InputScript::toEvent(steps[i], cursorX, cursorY);
+        const sf::Event& e = events[i];
+        ASSERT_EQ(back.type, e.type) << i;
+        switch (e.type) {
+        case sf::Event::KeyPressed:
+        case sf::Event::KeyReleased: EXPECT_EQ(back.key.code, e.key.code); break;
+        case sf::Event::MouseWheelMoved: EXPECT_EQ(back.mouseWheel.delta, e.mouseWheel.delta); break;
+        case sf::Event::MouseMoved:
+            EXPECT_EQ(back.mouseMove.x, e.mouseMove.x);
+            EXPECT_EQ(back.mouseMove.y, e.mouseMove.y);
+            break;
+        case sf::Event::MouseButtonPressed:
+        case sf::Event::MouseButtonReleased: EXPECT_EQ(back.mouseButton.button, e.mouseButton.button); break;
+        case sf::Event::Resized:
+            EXPECT_EQ(back.size.width, e.size.width);
+            EXPECT_EQ(back.size.height, e.size.height);
+            break;
+        case sf::Event::TextEntered: EXPECT_EQ(back.text.unicode, e.text.unicode); break;
+        default: break;
+        }
+    }
+    // Events no script carries are left out.
+    sf::Event joystick{};
+    joystick.type = sf::Event::JoystickMoved;
+    EXPECT_FALSE(InputScript::fromEvent(joystick, 0.0f, 0.0f));
 }

@@ -47,13 +47,22 @@ TEST(RunOptions, ValidValues) {
     const RunOptions census = parse({"--gl-census=20,600,7"});
     EXPECT_TRUE(census.glCensus);
     EXPECT_EQ(census.glCensusFrames, (std::vector<std::uint64_t>{20, 600, 7}));
+
+    const RunOptions loop = parse({"--record-input=run.txt", "--screenshot-frames=4,8", "--shader-dir=shaders", "--watch"});
+    EXPECT_EQ(loop.recordInput, "run.txt");
+    EXPECT_EQ(loop.screenshotFrames, (std::vector<std::uint64_t>{4, 8}));
+    EXPECT_EQ(loop.shaderDir, "shaders");
+    EXPECT_TRUE(loop.watch);
+    EXPECT_EQ(loop.program, "quorvo-space");
 }
 
 TEST(RunOptions, InvalidValuesAreUsageErrorsNamingTheArgument) {
     for (const char* bad : {"--frames=0", "--frames=-3", "--frames=ten", "--frames=", "--frames=5x", "--frames",
                             "--fixed-dt=-0.1", "--fixed-dt=nan", "--fixed-dt=inf", "--fixed-dt=abc", "--seed=-1",
                             "--seed=99999999999", "--screenshot=", "--input-script=", "--duration=0",
-                            "--gl-census=", "--gl-census=0", "--gl-census=5,", "--gl-census=,5", "--gl-census=5;6"}) {
+                            "--gl-census=", "--gl-census=0", "--gl-census=5,", "--gl-census=,5", "--gl-census=5;6",
+                            "--record-input=", "--record-input", "--shader-dir=", "--screenshot-frames=0",
+                            "--screenshot-frames=x"}) {
         try {
             parse({bad});
             ADD_FAILURE() << bad << " was accepted";

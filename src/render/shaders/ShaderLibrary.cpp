@@ -167,7 +167,9 @@ std::string rawShaderText(BuiltinShader id) {
     return {};
 }
 
-std::string assembleShader(BuiltinShader id) {
+std::string assembleShader(BuiltinShader id) { return assembleShader(id, rawShaderText(id)); }
+
+std::string assembleShader(BuiltinShader id, std::string_view ownText) {
     const auto index = static_cast<std::size_t>(id);
     if (index >= RECIPES.size()) return {};
     const unsigned fragments = RECIPES[index].fragments;
@@ -179,7 +181,7 @@ std::string assembleShader(BuiltinShader id) {
     if ((fragments & NORMAL_ENCODING) != 0) text.append(normalEncodingFunctions);
     if ((fragments & FLOAT_PACKING) != 0) text.append(floatPackingCode);
     if ((fragments & SMAA_COMMON) != 0) text.append(smaaCommonCode);
-    text.append(rawShaderText(id));
+    text.append(ownText);
     return text;
 }
 

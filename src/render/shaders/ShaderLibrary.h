@@ -86,6 +86,8 @@ struct BuiltinShaderInfo {
  *        then its own text. The result is ready for the GLSL conversion.
  */
 [[nodiscard]] std::string assembleShader(BuiltinShader id);
+/// As above with `ownText` in place of the stage's built-in text (the shared fragments stay).
+[[nodiscard]] std::string assembleShader(BuiltinShader id, std::string_view ownText);
 
 /**
  * @brief The light fragment ("light.frag") with its reflectance models fixed to one diffuse
