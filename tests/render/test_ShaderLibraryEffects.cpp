@@ -9,6 +9,9 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "test_ShaderLibrarySupport.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -191,17 +194,19 @@ TEST_F(EffectShaders, OverlayDiscardsNearlyTransparentTexels) {
     EXPECT_NEAR(out[13], 0.0f, 1e-6f);
 }
 
-// SSAO over a depth step, with an identity view and inverse projection so that view positions
-// are the NDC positions the logarithmic depth reconstructs, and every normal +z. The left half
-// (larger depth value, so larger reconstructed z) rises above the right half along the normal:
-// it occludes the right-half pixels next to the step and is not occluded itself; flat areas get
-// no occlusion at all; a sample count above the 16 directions of the table behaves like 16.
+// SSAO over a depth step seen by a perspective camera (identity view, 60-degree field of view,
+// near 0.1, far 100), every normal +z, towards the camera. The left half (smaller logarithmic
+// depth: about 7 units away against the right half's 9) rises towards the camera along the
+// normal: it occludes the right-half pixels next to the step and is not occluded itself; flat
+// areas get no occlusion at all; a sample count above the 16 directions of the table behaves
+// like 16.
 TEST_F(EffectShaders, SSAODarkensOnlyBesideADepthStep) {
     constexpr int N = 32;
     std::array<float, 108> block{};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(&block[0], identity, sizeof identity);  // CameraView at byte 0
-    std::memcpy(&block[64], identity, sizeof identity); // CameraInvProj at byte 256
+    const glm::mat4 inverseProjection = glm::inverse(glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f));
+    std::memcpy(&block[64], glm::value_ptr(inverseProjection), sizeof identity); // CameraInvProj at byte 256
     block[99] = 0.1f;                                   // near
     block[103] = 100.0f;                                // far
     GLuint ubo = 0;
@@ -214,7 +219,7 @@ TEST_F(EffectShaders, SSAODarkensOnlyBesideADepthStep) {
     std::vector<float> depth;
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
-            const float d = x < N / 2 ? 0.5f : 0.45f;
+            const float d = x < N / 2 ? 0.45f : 0.5f;
             depth.insert(depth.end(), {d, d, d, d});
         }
     GLName depthTex = makeFloatTexture(N, N, depth);

@@ -9,8 +9,6 @@ namespace Engine::epriv::shaders::source {
 // Screen-space ambient occlusion in view space from 16 Poisson directions, reflected about a
 // tiled random vector. The sample count is clamped to the table size.
 extern const std::string_view ssaoFragment = R"GLSL(
-USE_LOG_DEPTH_FRAG_WORLD_POSITION
-
 uniform sampler2D gNormalMap;
 uniform sampler2D gRandomMap;
 uniform sampler2D gDepthMap;
@@ -32,15 +30,55 @@ const vec2 poisson[16] = vec2[](
     vec2(-0.927, -0.375), vec2( 0.927,  0.375)
 );
 
+// The view position of depth w seen at uv lies on the line the inverse projection maps uv's
+// screen point to: its x and y are C(uv) + D(uv) * w, with C and D affine in uv for perspective
+// (C = 0) and orthographic (D = 0) projections alike. C and D are found once per pixel at three
+// corners, so that each of the many samples costs one depth read and a few products instead of
+// the inverse projection of a whole point.
+vec2 LineOriginAt0;
+vec2 LineOriginStepU;
+vec2 LineOriginStepV;
+vec2 LineSlopeAt0;
+vec2 LineSlopeStepU;
+vec2 LineSlopeStepV;
+float LogFarPlusOne;
+
+// The line through uv's screen point: x and y at depth 0 (xy) and their change per unit of depth (zw).
+vec4 ViewLineThrough(vec2 uv){
+    vec4 nearPoint = CameraInvProj * vec4(uv * 2.0 - 1.0, -1.0, 1.0);
+    vec4 farPoint = CameraInvProj * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 a = nearPoint.xyz / nearPoint.w;
+    vec3 b = farPoint.xyz / farPoint.w;
+    vec2 slope = (b.xy - a.xy) / (a.z - b.z); // per unit of depth w = -z
+    return vec4(a.xy + slope * a.z, slope);
+}
+
+vec3 ViewPositionAt(vec2 uv){
+    float w = exp2(texture2D(gDepthMap, uv).r * LogFarPlusOne) - 1.0;
+    vec2 origin = LineOriginAt0 + uv.x * LineOriginStepU + uv.y * LineOriginStepV;
+    vec2 slope = LineSlopeAt0 + uv.x * LineSlopeStepU + uv.y * LineSlopeStepV;
+    return vec3(origin + slope * w, -w);
+}
+
 float occlude(vec2 uv, vec3 origin, vec3 normal){
-    vec3 difference = GetViewPosition(uv, CameraNear, CameraFar) - origin;
+    vec3 difference = ViewPositionAt(uv) - origin;
     float len = length(difference);
     vec3 direction = difference / max(len, 0.000001);
     return max(0.0, dot(normal, direction) - SSAOInfo.z) * (1.0 / (1.0 + len * SSAOInfo.w)) * SSAOInfo.y;
 }
 
 void main(){
-    vec3 Position = GetViewPosition(texcoords, CameraNear, CameraFar);
+    vec4 line0 = ViewLineThrough(vec2(0.0));
+    vec4 lineU = ViewLineThrough(vec2(1.0, 0.0)) - line0;
+    vec4 lineV = ViewLineThrough(vec2(0.0, 1.0)) - line0;
+    LineOriginAt0 = line0.xy;
+    LineOriginStepU = lineU.xy;
+    LineOriginStepV = lineV.xy;
+    LineSlopeAt0 = line0.zw;
+    LineSlopeStepU = lineU.zw;
+    LineSlopeStepV = lineV.zw;
+    LogFarPlusOne = log2(CameraFar + 1.0);
+    vec3 Position = ViewPositionAt(texcoords);
     vec3 Normal = GetViewNormalsFromWorld(DecodeOctahedron(texture2D(gNormalMap, texcoords).rg), CameraView);
     vec2 RandVector = normalize(texture2D(gRandomMap, ScreenSize * texcoords / float(SSAOInfoA.w)).xy);
     float Radius = SSAOInfo.x / max(Position.z, 100.0);
