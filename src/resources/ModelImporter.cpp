@@ -13,6 +13,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -75,7 +76,7 @@ bool ModelImporter::open(const std::string& path, std::string& error) {
     }
     root = importedScene->mRootNode;
     buildNodeMap(root);
-    listMeshes(root);
+    listMeshes(root, glm::mat4(1.0f));
     return true;
 }
 
@@ -91,14 +92,40 @@ void ModelImporter::buildNodeMap(const aiNode* node) {
     for (unsigned i = 0; i < node->mNumChildren; ++i) buildNodeMap(node->mChildren[i]);
 }
 
-void ModelImporter::listMeshes(const aiNode* node) {
+void ModelImporter::listMeshes(const aiNode* node, const glm::mat4& parentTransform) {
+    const glm::mat4 global = parentTransform * toGLM(node->mTransformation);
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
         const unsigned index = node->mMeshes[i];
         if (index >= importedScene->mNumMeshes) continue;
         const aiMesh* mesh = importedScene->mMeshes[index];
-        references.push_back({mesh, file + " - " + mesh->mName.C_Str()});
+        references.push_back({mesh, file + " - " + mesh->mName.C_Str(), global});
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) listMeshes(node->mChildren[i]);
+    for (unsigned i = 0; i < node->mNumChildren; ++i) listMeshes(node->mChildren[i], global);
+}
+
+glm::mat4 ModelImporter::placementOf(const MeshReference& reference) const {
+    const aiMesh& mesh = *reference.mesh;
+    // The bone that carries the most weight speaks for the skin's rest pose.
+    const aiBone* heaviest = nullptr;
+    float heaviestWeight = 0.0f;
+    for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        float total = 0.0f;
+        for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w) total += mesh.mBones[b]->mWeights[w].mWeight;
+        if (total > heaviestWeight) {
+            heaviestWeight = total;
+            heaviest = mesh.mBones[b];
+        }
+    }
+    if (!heaviest) return reference.nodeTransform;
+    const auto node = nodeOfName.find(heaviest->mName.C_Str());
+    if (node == nodeOfName.end()) return reference.nodeTransform;
+    glm::mat4 global(1.0f);
+    for (const aiNode* n = node->second; n; n = n->mParent) global = toGLM(n->mTransformation) * global;
+    const glm::mat4 rest = global * toGLM(heaviest->mOffsetMatrix);
+    // A collapsed or broken rest pose cannot be undone by the bone matrices: keep the node's.
+    const float determinant = glm::determinant(rest);
+    if (!std::isfinite(determinant) || std::abs(determinant) < 1e-12f) return reference.nodeTransform;
+    return rest;
 }
 
 void ModelImporter::linkNodes(const aiNode* node) {
@@ -163,7 +190,8 @@ void ModelImporter::buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, 
         }
     }
     skeleton.m_RootNode = nodeMap.at(root->mName.C_Str());
-    skeleton.m_GlobalInverseTransform = glm::inverse(toGLM(root->mTransformation));
+    // The model's space keeps the root's transform, as static meshes do.
+    skeleton.m_GlobalInverseTransform = glm::mat4(1.0f);
     for (unsigned a = 0; a < importedScene->mNumAnimations; ++a) {
         const aiAnimation& animation = *importedScene->mAnimations[a];
         std::string name(animation.mName.C_Str());
@@ -186,11 +214,18 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
         }
     }
 
+    const glm::mat4 placement = placementOf(references[index]);
+    const glm::mat3 normalPlacement = glm::inverseTranspose(glm::mat3(placement));
+    const bool mirrored = glm::determinant(glm::mat3(placement)) < 0.0f;
+
     std::unique_ptr<MeshSkeleton> skeleton;
     std::vector<glm::vec4> vertexBoneIDs, vertexBoneWeights;
     if (source.HasBones()) {
         skeleton = std::make_unique<MeshSkeleton>();
         buildSkeleton(source, *skeleton, vertexBoneIDs, vertexBoneWeights);
+        // Bones move the placed vertices: undo the placement before the offset.
+        const glm::mat4 unplace = glm::inverse(placement);
+        for (BoneInfo& bone : skeleton->m_BoneInfo) bone.BoneOffset = bone.BoneOffset * unplace;
         // The shaders hold 100 bone matrices: more would skin with the wrong bones.
         if (skeleton->m_NumBones > MAX_SHADER_BONES) {
             error = "mesh \"" + std::string(source.mName.C_Str()) + "\" has " + std::to_string(skeleton->m_NumBones) +
@@ -215,14 +250,17 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
         if (face.mIndices[0] >= source.mNumVertices || face.mIndices[1] >= source.mNumVertices ||
             face.mIndices[2] >= source.mNumVertices)
             continue;
-        for (unsigned c = 0; c < 3; ++c) {
+        for (unsigned corner = 0; corner < 3; ++corner) {
+            const unsigned c = mirrored ? (3 - corner) % 3 : corner;
             const unsigned v = face.mIndices[c];
             const aiVector3D& p = source.mVertices[v];
-            data.points.emplace_back(p.x, p.y, p.z);
+            data.points.emplace_back(glm::vec3(placement * glm::vec4(p.x, p.y, p.z, 1.0f)));
             data.uvs.push_back(uvs ? glm::vec2(uvs[v].x, uvs[v].y) : glm::vec2(0.0f));
             if (source.mNormals) {
                 const aiVector3D& n = source.mNormals[v];
-                data.normals.emplace_back(n.x, n.y, n.z);
+                const glm::vec3 turned = normalPlacement * glm::vec3(n.x, n.y, n.z);
+                const float length = glm::length(turned);
+                data.normals.push_back(length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(n.x, n.y, n.z));
             }
             if (skeleton) {
                 data.boneIDs.push_back(vertexBoneIDs[v]);

@@ -4,6 +4,15 @@
 // each of them into a Mesh's vertex data (corners, bones and animations, tangent space,
 // welding). No GL: usable on a worker thread and by tools without an engine.
 //
+// Placement, one rule for every mesh: a mesh's vertices are stored where the file's rest pose
+// puts them in the model's space (the scene root's own transform included, so an up-axis or
+// unit conversion the reader put there applies). A static mesh is placed by its node's global
+// transform; a skinned mesh by the matrix its skeleton's rest pose gives its vertices (the
+// global transform of its most weighted bone times that bone's offset), which is where a
+// viewer shows it unanimated. Bone offsets are stored relative to that placement, so the rest
+// pose skins every vertex onto itself and an animation moves vertices from where they stand;
+// the bounds and the culling radius come from the placed vertices.
+//
 //     Engine::epriv::ModelImporter model;
 //     std::string error;
 //     if (!model.open("ship.fbx", error) || !model.checkBones(error)) { /* one line: error */ }
@@ -45,6 +54,8 @@ public:
     struct MeshReference {
         const aiMesh* mesh = nullptr;
         std::string name; ///< "<file> - <imported mesh name>"
+        /// Global transform of the node that references the mesh, root included.
+        glm::mat4 nodeTransform{1.0f};
     };
 
     ModelImporter();
@@ -70,7 +81,9 @@ public:
 
     /**
      * @brief Fills `mesh` (CPU side only) from mesh `index` of the list: one corner per face
-     * index (uv from the first channel or (0, 0), normal when present), a skeleton when the mesh
+     * index (placed, see the class comment; a mirroring placement reverses the corner order so
+     * front faces stay front faces; uv from the first channel or (0, 0), normal when present,
+     * turned with the placement), a skeleton when the mesh
      * has bones (bone indices in first-seen order, offset matrices, at most four influences per
      * vertex, the node hierarchy, the scene's animations), then the tangent space and the
      * welding finalisation with `threshold`.
@@ -80,9 +93,13 @@ public:
      */
     bool fill(std::size_t index, Mesh& mesh, std::string& error, float threshold = IMPORT_THRESHOLD);
 
+    /// The matrix that places the vertices of `reference` (see the class comment); fill stores
+    /// each vertex p as vec3(placement x vec4(p, 1)).
+    [[nodiscard]] glm::mat4 placementOf(const MeshReference& reference) const;
+
 private:
     void buildNodeMap(const aiNode* node);
-    void listMeshes(const aiNode* node);
+    void listMeshes(const aiNode* node, const glm::mat4& parentTransform);
     void linkNodes(const aiNode* node);
     void buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, std::vector<glm::vec4>& ids,
                        std::vector<glm::vec4>& weights) const;
