@@ -71,7 +71,7 @@ void ViewerApp::initResources() {
     Engine::assetPathPrefix = m_AssetPrefix;
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
     // The model path is the user's, relative to the working directory, not an engine asset.
-    m_MeshHandles = resources.loadMesh(m_Options.model);
+    m_MeshHandles = resources.loadMesh(m_Options.model, 0.0005f, m_Options.importMaterials ? &m_MaterialHandles : nullptr);
 
     auto font = std::make_unique<Engine::Font>(m_AssetPrefix + FONT_FILE);
     if (!resources.addResource(font.get(), Engine::ResourceType::Font).null()) m_Font = font.release();
@@ -85,8 +85,13 @@ void ViewerApp::fail(int code, const std::string& line) {
 
 void ViewerApp::initLogic() {
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
-    for (const Engine::Handle handle : m_MeshHandles)
-        if (Engine::Mesh* mesh = resources.get<Engine::Mesh>(handle); drawable(mesh)) m_Meshes.push_back(mesh);
+    std::vector<Engine::Material*> meshMaterials;
+    for (std::size_t i = 0; i < m_MeshHandles.size(); ++i) {
+        Engine::Mesh* mesh = resources.get<Engine::Mesh>(m_MeshHandles[i]);
+        if (!drawable(mesh)) continue;
+        m_Meshes.push_back(mesh);
+        meshMaterials.push_back(i < m_MaterialHandles.size() ? resources.get<Engine::Material>(m_MaterialHandles[i]) : nullptr);
+    }
     if (m_Meshes.empty()) return fail(1, m_Options.model + ": no mesh of the model could be loaded");
 
     ModelInfo info = ModelInfo::of(m_Meshes);
@@ -109,7 +114,8 @@ void ViewerApp::initLogic() {
         window->setMouseCursorGrabbed(true);
     }
 
-    m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio);
+    m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio,
+                              std::move(meshMaterials));
     Engine::epriv::Core::sceneManager->setCurrentScene(m_Scene); // the scene list owns it
 
     // --physics-debug starts with the physics lines drawn, as in the game.
@@ -119,7 +125,8 @@ void ViewerApp::initLogic() {
 
 Engine::Material* ViewerApp::makeSurfaceMaterial() {
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
-    // Imported materials are not read: every model gets one matte surface, a texture of one colour.
+    // Meshes without a material of their own (or with --import-materials=off) get one matte
+    // surface, a texture of one colour.
     sf::Image pixel;
     pixel.create(2, 2, sf::Color(SURFACE[0], SURFACE[1], SURFACE[2]));
     auto texture = std::make_unique<Engine::Texture>(pixel, "ViewerSurface", GL_TEXTURE_2D, false, GL_SRGB8_ALPHA8);

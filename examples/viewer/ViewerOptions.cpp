@@ -24,6 +24,11 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
         } else if (arg.starts_with("--animation=")) {
             options.animation = std::string(arg.substr(12));
             if (options.animation.empty()) throw UsageError("'--animation=' needs the name of an animation");
+        } else if (arg.starts_with("--import-materials=")) {
+            const std::string_view value = arg.substr(19);
+            if (value != "on" && value != "off")
+                throw UsageError("'--import-materials=' takes on or off, not '" + std::string(value) + "'");
+            options.importMaterials = value == "on";
         } else if (arg.starts_with("--") || isConsoleFlag(arg)) {
             // The engine's.
         } else if (options.model.empty()) {
@@ -47,7 +52,8 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
 }
 
 std::vector<Engine::OptionSpec> ViewerOptions::options() {
-    return {{"--animation", "NAME", "play the model's animation NAME from the start"}};
+    return {{"--animation", "NAME", "play the model's animation NAME from the start"},
+            {"--import-materials", "on|off", "draw the model with its own materials and textures (on by default)"}};
 }
 
 std::string ViewerOptions::usage() {

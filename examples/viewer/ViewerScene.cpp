@@ -20,8 +20,9 @@ constexpr float SUN_DISTANCE_RADII = 50.0f;
 } // namespace
 
 ViewerScene::ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* material, ModelInfo info,
-                         const std::string& animation, float aspectRatio)
-    : Engine::Scene(NAME), m_Meshes(std::move(meshes)), m_Material(material), m_Info(std::move(info)) {
+                         const std::string& animation, float aspectRatio, std::vector<Engine::Material*> meshMaterials)
+    : Engine::Scene(NAME), m_Meshes(std::move(meshes)), m_Material(material),
+      m_MeshMaterials(std::move(meshMaterials)), m_Info(std::move(info)) {
     setBackgroundColor(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]);
     m_Camera = std::make_unique<OrbitCamera>(aspectRatio, *this);
     setActiveCamera(*m_Camera);
@@ -73,7 +74,7 @@ const std::string& ViewerScene::play(const std::string& name) {
     // Centred and framed as it will move: a pose may lie far from the bind pose.
     m_Bounds = ModelBounds::of(m_Meshes, name);
     const float radius = m_Bounds.radius > 0.0f ? m_Bounds.radius : 1.0f;
-    m_Model = std::make_unique<ViewedModel>(*this, m_Meshes, m_Material, m_Bounds.centre, name);
+    m_Model = std::make_unique<ViewedModel>(*this, m_Meshes, m_Material, m_Bounds.centre, name, m_MeshMaterials);
     m_Camera->frame(glm::vec3(0.0f), radius);
     if (ComponentBody* body = m_Sun->getComponent<ComponentBody>())
         body->setPosition(SUN_DIRECTION * (radius * SUN_DISTANCE_RADII));

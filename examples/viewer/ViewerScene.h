@@ -40,8 +40,9 @@ public:
      * @brief Builds the scene "Viewer" (which enters the scene list) around `meshes`, described
      * by `info`, with `animation` playing when a mesh has it ("" for none).
      */
+    /// `meshMaterials[i]`, when there and not null, draws mesh i instead of `material`.
     ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* material, ModelInfo info,
-                const std::string& animation, float aspectRatio);
+                const std::string& animation, float aspectRatio, std::vector<Engine::Material*> meshMaterials = {});
     ~ViewerScene() override;
 
     /// The point light follows the camera (placeHeadLight).
@@ -78,6 +79,7 @@ private:
 
     std::vector<Engine::Mesh*> m_Meshes;
     Engine::Material* m_Material;
+    std::vector<Engine::Material*> m_MeshMaterials;
     ModelInfo m_Info;
     ModelBounds m_Bounds;
     std::unique_ptr<OrbitCamera> m_Camera;
