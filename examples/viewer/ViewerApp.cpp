@@ -20,7 +20,9 @@
 #include <GL/glew.h>
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/Keyboard.hpp>
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include <algorithm>
@@ -50,6 +52,21 @@ bool drawable(const Engine::Mesh* mesh) {
     const Engine::VertexData* data = mesh ? mesh->getVertexData() : nullptr;
     return data != nullptr && mesh->isLoaded() && !data->counts.empty() && data->counts[0] > 0 &&
            !data->indices.empty();
+}
+
+// A loaded mesh with at least one triangle that covers some area: lines and points drawn as
+// triangles (all corners in a row) show nothing.
+bool hasArea(const Engine::Mesh& mesh) {
+    const Engine::VertexData& data = *mesh.getVertexData();
+    const std::vector<glm::vec3> points = data.getPositions();
+    for (std::size_t i = 0; i + 2 < data.indices.size(); i += 3) {
+        if (data.indices[i] >= points.size() || data.indices[i + 1] >= points.size() || data.indices[i + 2] >= points.size())
+            continue;
+        const glm::vec3& a = points[data.indices[i]];
+        const glm::vec3 normal = glm::cross(points[data.indices[i + 1]] - a, points[data.indices[i + 2]] - a);
+        if (glm::dot(normal, normal) > 0.0f) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -86,12 +103,19 @@ void ViewerApp::fail(int code, const std::string& line) {
 void ViewerApp::initLogic() {
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
     std::vector<Engine::Material*> meshMaterials;
+    bool flatOnly = false;
     for (std::size_t i = 0; i < m_MeshHandles.size(); ++i) {
         Engine::Mesh* mesh = resources.get<Engine::Mesh>(m_MeshHandles[i]);
         if (!drawable(mesh)) continue;
+        if (!hasArea(*mesh)) {
+            flatOnly = true;
+            continue;
+        }
         m_Meshes.push_back(mesh);
         meshMaterials.push_back(i < m_MaterialHandles.size() ? resources.get<Engine::Material>(m_MaterialHandles[i]) : nullptr);
     }
+    if (m_Meshes.empty() && flatOnly)
+        return fail(1, m_Options.model + ": no triangle of the model covers any area (only lines or points)");
     if (m_Meshes.empty()) return fail(1, m_Options.model + ": no mesh of the model could be loaded");
 
     ModelInfo info = ModelInfo::of(m_Meshes);

@@ -8,7 +8,10 @@
 #include "render/lights/PointLight.h"
 #include "render/lights/SunLight.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace Viewer {
 
@@ -41,6 +44,16 @@ ViewerScene::ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* ma
     m_Sun->specularIntensity = 0.6f;
 
     play(animation);
+
+    // A sheet drawn from one side only (its triangles mostly face one way) is shown from the
+    // side it faces: from behind, back-face culling would leave the picture empty.
+    const glm::vec3 facing = ModelBounds::facing(m_Meshes);
+    if (glm::length(facing) > SHEET_FACING) {
+        const glm::vec3 n = glm::normalize(facing);
+        // Slightly off the normal, so the sheet's shading and edges show.
+        m_Camera->startFrom(std::atan2(n.x, n.z) + 0.3f, std::asin(std::clamp(n.y, -1.0f, 1.0f)) + 0.2f);
+        placeHeadLight();
+    }
 }
 
 ViewerScene::~ViewerScene() {

@@ -35,6 +35,9 @@ public:
     /// Where the head light sits, in camera distances above and to the right of the eye.
     static constexpr float HEAD_LIGHT_ABOVE = 0.25f;
     static constexpr float HEAD_LIGHT_RIGHT = 0.15f;
+    /// A model whose triangles' area-weighted mean normal is longer than this (1 for a flat
+    /// sheet, 0 for a closed surface) is first seen from the side it faces.
+    static constexpr float SHEET_FACING = 0.5f;
 
     /**
      * @brief Builds the scene "Viewer" (which enters the scene list) around `meshes`, described

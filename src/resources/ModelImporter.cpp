@@ -75,8 +75,31 @@ bool ModelImporter::open(const std::string& path, std::string& error) {
         return false;
     }
     root = importedScene->mRootNode;
+    if (!checkNodeTree(error)) return false;
     buildNodeMap(root);
     listMeshes(root, glm::mat4(1.0f));
+    return true;
+}
+
+bool ModelImporter::checkNodeTree(std::string& error) const {
+    // The walks below recurse: a tree deeper than this, or one that loops, is refused first.
+    // Empty child slots (some readers leave them) are skipped by every walk.
+    std::vector<std::pair<const aiNode*, std::size_t>> pending{{root, 1}};
+    std::size_t nodes = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > MAX_NODE_DEPTH) {
+            error = "the imported node tree is deeper than " + std::to_string(MAX_NODE_DEPTH) + " levels";
+            return false;
+        }
+        if (++nodes > MAX_NODES) {
+            error = "the imported node tree has more than " + std::to_string(MAX_NODES) + " nodes (or loops)";
+            return false;
+        }
+        for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+            if (node->mChildren[i]) pending.emplace_back(node->mChildren[i], depth + 1);
+    }
     return true;
 }
 
@@ -89,18 +112,21 @@ void ModelImporter::buildNodeMap(const aiNode* node) {
         nodeMap.emplace(name, std::move(record));
         nodeOfName.emplace(name, node);
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) buildNodeMap(node->mChildren[i]);
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+        if (node->mChildren[i]) buildNodeMap(node->mChildren[i]);
 }
 
 void ModelImporter::listMeshes(const aiNode* node, const glm::mat4& parentTransform) {
     const glm::mat4 global = parentTransform * toGLM(node->mTransformation);
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+    for (unsigned i = 0; i < node->mNumMeshes && node->mMeshes; ++i) {
         const unsigned index = node->mMeshes[i];
         if (index >= importedScene->mNumMeshes) continue;
         const aiMesh* mesh = importedScene->mMeshes[index];
+        if (!mesh) continue;
         references.push_back({mesh, file + " - " + mesh->mName.C_Str(), global});
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) listMeshes(node->mChildren[i], global);
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+        if (node->mChildren[i]) listMeshes(node->mChildren[i], global);
 }
 
 glm::mat4 ModelImporter::placementOf(const MeshReference& reference) const {
@@ -141,7 +167,8 @@ void ModelImporter::linkNodes(const aiNode* node) {
             }
         }
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) linkNodes(node->mChildren[i]);
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+        if (node->mChildren[i]) linkNodes(node->mChildren[i]);
 }
 
 bool ModelImporter::checkBones(std::string& error) const {
@@ -244,12 +271,24 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
     // itself is not a triangle list.
     MeshImportedData data;
     const aiVector3D* uvs = source.mTextureCoords[0];
-    for (unsigned f = 0; f < source.mNumFaces; ++f) {
+    std::size_t notFinite = 0;
+    for (unsigned f = 0; source.mFaces && source.mVertices && f < source.mNumFaces; ++f) {
         const aiFace& face = source.mFaces[f];
-        if (face.mNumIndices < 3) continue; // points and lines
+        if (face.mNumIndices < 3 || !face.mIndices) continue; // points and lines
         if (face.mIndices[0] >= source.mNumVertices || face.mIndices[1] >= source.mNumVertices ||
             face.mIndices[2] >= source.mNumVertices)
             continue;
+        // A corner at infinity (or NaN) would make the whole mesh's bounds and culling useless.
+        bool finite = true;
+        for (unsigned c = 0; c < 3; ++c) {
+            const aiVector3D& p = source.mVertices[face.mIndices[c]];
+            const glm::vec3 placed(placement * glm::vec4(p.x, p.y, p.z, 1.0f));
+            finite = finite && std::isfinite(placed.x) && std::isfinite(placed.y) && std::isfinite(placed.z);
+        }
+        if (!finite) {
+            ++notFinite;
+            continue;
+        }
         for (unsigned corner = 0; corner < 3; ++corner) {
             const unsigned c = mirrored ? (3 - corner) % 3 : corner;
             const unsigned v = face.mIndices[c];
@@ -262,12 +301,23 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
                 const float length = glm::length(turned);
                 data.normals.push_back(length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(n.x, n.y, n.z));
             }
+            if (!source.mNormals && corner == 2) {
+                // A file without normals: the triangle's own (flat shading), not a black zero.
+                const std::size_t first = data.points.size() - 3;
+                const glm::vec3 n = glm::cross(data.points[first + 1] - data.points[first], data.points[first + 2] - data.points[first]);
+                const float length = glm::length(n);
+                const glm::vec3 unit = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0.0f, 0.0f, 1.0f);
+                data.normals.insert(data.normals.end(), 3, unit);
+            }
             if (skeleton) {
                 data.boneIDs.push_back(vertexBoneIDs[v]);
                 data.boneWeights.push_back(vertexBoneWeights[v]);
             }
         }
     }
+    if (notFinite > 0)
+        std::cout << "(Mesh) " << file << ": " << notFinite << " triangles of mesh \"" << source.mName.C_Str()
+                  << "\" with infinite or NaN corners left out" << std::endl;
     mesh.setSkeleton(std::move(skeleton));
     calculateTangentSpace(data);
     finalizeVertexData(mesh, data, threshold);

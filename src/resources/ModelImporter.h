@@ -82,9 +82,9 @@ public:
     /**
      * @brief Fills `mesh` (CPU side only) from mesh `index` of the list: one corner per face
      * index (placed, see the class comment; a mirroring placement reverses the corner order so
-     * front faces stay front faces; uv from the first channel or (0, 0), normal when present,
-     * turned with the placement), a skeleton when the mesh
-     * has bones (bone indices in first-seen order, offset matrices, at most four influences per
+     * front faces stay front faces; uv from the first channel or (0, 0); normal turned with the
+     * placement, or the triangle's own when the file has none; triangles with an infinite or
+     * NaN corner left out, with one line), a skeleton when the mesh has bones (bone indices in first-seen order, offset matrices, at most four influences per
      * vertex, the node hierarchy, the scene's animations), then the tangent space and the
      * welding finalisation with `threshold`.
      * @return false, with a reason in `error`, when the index is out of range or a bone names
@@ -98,6 +98,10 @@ public:
     [[nodiscard]] glm::mat4 placementOf(const MeshReference& reference) const;
 
 private:
+    /// Deepest node tree and most nodes accepted (see checkNodeTree).
+    static constexpr std::size_t MAX_NODE_DEPTH = 1000;
+    static constexpr std::size_t MAX_NODES = 1000000;
+    [[nodiscard]] bool checkNodeTree(std::string& error) const;
     void buildNodeMap(const aiNode* node);
     void listMeshes(const aiNode* node, const glm::mat4& parentTransform);
     void linkNodes(const aiNode* node);

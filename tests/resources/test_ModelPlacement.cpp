@@ -6,6 +6,7 @@
 #include "resources/ModelImporter.h"
 #include "resources/VertexData.h"
 
+#include "support/CaptureStdout.h"
 #include "support/TempDirectory.h"
 
 #include <glm/geometric.hpp>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -190,4 +192,26 @@ TEST(ModelPlacement, SkinnedMeshesStandInTheirRestPoseAndAnimationsMoveThemFromT
     expectSameCorners(skinned(0.0), {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}});
     // Half way the joint has moved by one.
     expectSameCorners(skinned(1.0), {{4, 0, 0}, {5, 0, 0}, {4, 1, 0}});
+}
+
+TEST(ModelPlacement, TrianglesWithACornerAtInfinityAreLeftOutWithOneLine) {
+    // Two triangles, the second with a corner at infinity: the mesh keeps the first, and its
+    // radius stays that of the first.
+    GltfBuffer buffer;
+    const float inf = std::numeric_limits<float>::infinity();
+    buffer.floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, inf, 0, 0, 0, 1, 0}, "VEC3", 6);
+    const std::string json = buffer.json(R"("meshes":[{"name":"far","primitives":[{"attributes":{"POSITION":0}}]}],)"
+                                          R"("nodes":[{"name":"n","mesh":0}],"scenes":[{"nodes":[0]}],"scene":0)");
+    Engine::test::TempDirectory dir("placement");
+    const std::string path = (dir.path() / "infinite.gltf").string();
+    std::ofstream(path) << json;
+
+    Imported model;
+    Engine::test::CaptureStdout out;
+    import(path, model);
+    const std::string printed = out.text();
+    ASSERT_EQ(model.meshes.size(), 1u);
+    expectSameCorners(trianglePoints(*model.meshes[0]), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_FLOAT_EQ(model.meshes[0]->getRadius(), 1.0f);
+    EXPECT_EQ(printed, "(Mesh) " + path + ": 1 triangles of mesh \"far\" with infinite or NaN corners left out\n");
 }
