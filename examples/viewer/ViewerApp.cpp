@@ -1,6 +1,7 @@
 #include "ViewerApp.h"
 
 #include "OrbitCamera.h"
+#include "ViewerEnvironment.h"
 #include "ViewerScene.h"
 
 #include "engine/EngineCore.h"
@@ -10,6 +11,7 @@
 #include "core/EventManager.h"
 #include "render/RenderText.h"
 #include "render/Renderer.h"
+#include "render/Skybox.h"
 #include "resources/Font.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
@@ -141,6 +143,7 @@ void ViewerApp::initLogic() {
     m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio,
                               std::move(meshMaterials));
     Engine::epriv::Core::sceneManager->setCurrentScene(m_Scene); // the scene list owns it
+    m_Scene->setSkybox(ViewerEnvironment::make(m_Options.environment));
 
     // --physics-debug starts with the physics lines drawn, as in the game.
     if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)

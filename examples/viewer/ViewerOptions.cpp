@@ -1,5 +1,7 @@
 #include "ViewerOptions.h"
 
+#include "ViewerEnvironment.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -29,6 +31,11 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
             if (value != "on" && value != "off")
                 throw UsageError("'--import-materials=' takes on or off, not '" + std::string(value) + "'");
             options.importMaterials = value == "on";
+        } else if (arg.starts_with("--environment=")) {
+            options.environment = std::string(arg.substr(14));
+            if (options.environment.empty() || !ViewerEnvironment::validSpec(options.environment))
+                throw UsageError("'--environment=' takes none, a .dds cube map or six images '+X,-X,+Y,-Y,+Z,-Z', not '" +
+                                 options.environment + "'");
         } else if (arg.starts_with("--") || isConsoleFlag(arg)) {
             // The engine's.
         } else if (options.model.empty()) {
@@ -53,7 +60,8 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
 
 std::vector<Engine::OptionSpec> ViewerOptions::options() {
     return {{"--animation", "NAME", "play the model's animation NAME from the start"},
-            {"--import-materials", "on|off", "draw the model with its own materials and textures (on by default)"}};
+            {"--import-materials", "on|off", "draw the model with its own materials and textures (on by default)"},
+            {"--environment", "FILE", "light the model from FILE (a .dds cube map, six images +X,-X,+Y,-Y,+Z,-Z, or none)"}};
 }
 
 std::string ViewerOptions::usage() {

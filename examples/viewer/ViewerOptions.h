@@ -21,6 +21,8 @@ struct ViewerOptions {
     std::string model;     ///< MODEL: the one argument that is not an option (nor "console")
     std::string animation; ///< --animation=NAME: played from the start
     bool importMaterials = true; ///< --import-materials=on|off: the file's own materials
+    /// --environment=FILE: the light around the model (ViewerEnvironment); "" for the studio
+    std::string environment;
     bool help = false;     ///< --help or -h
 
     /**
@@ -28,7 +30,8 @@ struct ViewerOptions {
      * belong to the engine and are only checked to be known.
      * @throws UsageError naming the argument: an unknown option (with the nearest known one), no
      * model (unless --help), a second model, an empty --animation, an --import-materials
-     * value other than on or off.
+     * value other than on or off, an --environment that is neither "none", a .dds file nor six
+     * comma-separated files.
      */
     static ViewerOptions parse(int argc, const char* const* argv);
 

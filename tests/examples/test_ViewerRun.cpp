@@ -189,3 +189,47 @@ TEST_F(ViewerRun, NextPlaysTheAnimation) {
 }
 
 } // namespace
+
+// The viewer's own studio lights the model from all round (the side away from the lights is no
+// longer dark) and leaves the background plain; --environment=none turns it off; a user's six
+// images are drawn as the background too; a wrong --environment is a usage error.
+TEST_F(ViewerRun, TheEnvironmentLightsTheModel) {
+    const sf::Image& lit = plainDuck();
+    const sf::Image unlit = picture(DUCK, "--environment=none");
+    const sf::Color background = cornerBackground(unlit);
+    EXPECT_EQ(cornerBackground(lit), background) << "the studio is not drawn behind the model";
+    // The mean brightness of the model's pixels in the middle of the picture.
+    auto meanOfModel = [&](const sf::Image& picture) {
+        const sf::Vector2u s = picture.getSize();
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (unsigned y = s.y / 3; y < 2 * s.y / 3; ++y)
+            for (unsigned x = s.x / 3; x < 2 * s.x / 3; ++x) {
+                const sf::Color c = picture.getPixel(x, y);
+                if (Viewer::test::channelDistance(c, background) <= 12) continue;
+                sum += (c.r + c.g + c.b) / 3.0;
+                ++count;
+            }
+        return count == 0 ? 0.0 : sum / static_cast<double>(count);
+    };
+    const double withStudio = meanOfModel(lit), without = meanOfModel(unlit);
+    EXPECT_GT(without, 20.0);
+    EXPECT_GT(withStudio, without * 1.1) << "with the studio " << withStudio << ", without " << without;
+
+    // Six red faces of a user's own: the background turns red.
+    std::string faces;
+    for (int i = 0; i < 6; ++i) {
+        sf::Image face;
+        face.create(8, 8, sf::Color(200, 30, 30));
+        const std::string file = (folder / ("face" + std::to_string(i) + ".png")).string();
+        ASSERT_TRUE(face.saveToFile(file));
+        faces += (i == 0 ? "" : ",") + file;
+    }
+    const sf::Image red = picture(DUCK, "'--environment=" + faces + "'");
+    const sf::Color corner = red.getPixel(red.getSize().x - 1, red.getSize().y - 1);
+    EXPECT_GT(corner.r, corner.g + 60) << "the user's environment is not the background";
+
+    const ProgramRun wrong = viewer("'" + DUCK + "' --environment=sky.png");
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
+    EXPECT_TRUE(contains(wrong.output, "'--environment=' takes none, a .dds cube map or six images")) << wrong.output;
+}

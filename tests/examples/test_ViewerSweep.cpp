@@ -39,8 +39,10 @@ namespace fs = std::filesystem;
 
 const std::string kModels = QUORVO_ASSIMP_MODELS;
 const std::string kViewer = QUORVO_VIEWER_BINARY;
-/// Seconds a file may take; the slowest of the package needs about 5 on a loaded llvmpipe.
+/// Seconds a file may take; the slowest of the package needs about 5 on a loaded llvmpipe. A
+/// file listed as Assimp's fault gets less, to keep the sweep short.
 constexpr int TIME_LIMIT = 40;
+constexpr int KNOWN_FAULT_TIME_LIMIT = 8;
 constexpr int WIDTH = 200;
 constexpr int HEIGHT = 150;
 
@@ -107,8 +109,11 @@ bool showsSomething(const std::string& screenshot) {
 Result sweepOne(const std::string& relative, const std::string& screenshot) {
     Result result{relative, Outcome::Failed, ""};
     const std::string path = kModels + "/" + relative;
+    const bool known = std::any_of(std::begin(kAssimpFaults), std::end(kAssimpFaults),
+                                   [&](const AssimpFault& fault) { return relative == fault.file; });
+    const int limit = known ? KNOWN_FAULT_TIME_LIMIT : TIME_LIMIT;
     const Viewer::test::ProgramRun run = Viewer::test::runProgram(
-        ".", "timeout -k 5 " + std::to_string(TIME_LIMIT) + " " + quoted(kViewer) + " " + quoted(path) +
+        ".", "timeout -k 5 " + std::to_string(limit) + " " + quoted(kViewer) + " " + quoted(path) +
                  " --frames=2 --fixed-dt=0.02 --window-size=" + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
                  " --screenshot=" + quoted(screenshot));
     const std::vector<std::string> lines = unusualLines(run.output);
@@ -116,7 +121,7 @@ Result sweepOne(const std::string& relative, const std::string& screenshot) {
     if (run.output.find("Sanitizer") != std::string::npos || run.output.find("runtime error:") != std::string::npos) {
         result.why = "sanitizer report";
     } else if (run.exitCode == 124 || run.exitCode == 137) {
-        result.why = "no end within " + std::to_string(TIME_LIMIT) + " s";
+        result.why = "no end within " + std::to_string(limit) + " s";
     } else if (run.exitCode >= 128 || run.exitCode < 0) {
         result.why = "ended by signal " + std::to_string(run.exitCode - 128);
     } else if (run.exitCode == 0) {
