@@ -13,6 +13,8 @@
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -58,10 +60,46 @@ AnimationData convertAnimation(const aiAnimation& animation) {
 ModelImporter::ModelImporter() = default;
 ModelImporter::~ModelImporter() = default;
 
+bool ModelImporter::readerWouldHang(const char* head, std::size_t size, std::string& error) {
+    // Assimp 5.2's PLY reader looks for the end of the header line by line and, at the end of
+    // the file, starts over without end.
+    const std::string_view text(head, size);
+    if (text.size() >= 3 && (text.substr(0, 3) == "ply" || text.substr(0, 3) == "PLY") &&
+        text.find("end_header") == std::string_view::npos) {
+        error = "a PLY header without end_header";
+        return true;
+    }
+    return false;
+}
+
 bool ModelImporter::open(const std::string& path, std::string& error) {
     file = path;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string head(HEADER_LOOKAHEAD, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        if (readerWouldHang(head.data(), head.size(), error)) return false;
+    }
     importer = std::make_unique<Assimp::Importer>();
     importedScene = importer->ReadFile(path, POST_PROCESS_FLAGS);
+    return adopt(error);
+}
+
+bool ModelImporter::openMemory(const void* data, std::size_t size, const std::string& hint, std::string& error) {
+    file = "<memory>";
+    if (data && readerWouldHang(static_cast<const char*>(data), std::min(size, HEADER_LOOKAHEAD), error)) return false;
+    importer = std::make_unique<Assimp::Importer>();
+    importedScene = importer->ReadFileFromMemory(data, size, POST_PROCESS_FLAGS, hint.c_str());
+    return adopt(error);
+}
+
+bool ModelImporter::adopt(std::string& error) {
+    nodeMap.clear();
+    nodeOfName.clear();
+    references.clear();
+    nodesLinked = false;
+    root = nullptr;
     if (!importedScene) {
         error = std::string("not read: ") + importer->GetErrorString();
         return false;

@@ -48,6 +48,8 @@ public:
     static constexpr unsigned POST_PROCESS_FLAGS = 0x800009;
     /// The welding threshold of imported meshes.
     static constexpr float IMPORT_THRESHOLD = 0.0005f;
+    /// How much of a file's start readerWouldHang looks at.
+    static constexpr std::size_t HEADER_LOOKAHEAD = 65536;
 
     /// One mesh referenced by a node, in node-tree order (parents before children). A mesh
     /// referenced by two nodes appears twice.
@@ -69,6 +71,12 @@ public:
      * incomplete one or one without a root node.
      */
     bool open(const std::string& file, std::string& error);
+    /**
+     * @brief The same for a whole model file held in memory (`size` bytes at `data`, which must
+     * outlive the call only); `hint` is its extension without the dot ("glb", "obj"), or "".
+     * Textures and files the model names are looked for relative to the working directory.
+     */
+    bool openMemory(const void* data, std::size_t size, const std::string& hint, std::string& error);
 
     [[nodiscard]] const std::vector<MeshReference>& meshes() const { return references; }
     [[nodiscard]] const aiScene* scene() const { return importedScene; }
@@ -104,6 +112,11 @@ private:
     [[nodiscard]] bool checkNodeTree(std::string& error) const;
     void buildNodeMap(const aiNode* node);
     void listMeshes(const aiNode* node, const glm::mat4& parentTransform);
+    /// Refuses, before Assimp sees them, files on which Assimp's readers never return: a PLY
+    /// header (the file starts with "ply") without "end_header" in its first `head` bytes.
+    [[nodiscard]] static bool readerWouldHang(const char* head, std::size_t size, std::string& error);
+    /// Checks the scene Assimp returned and builds the node map and mesh list.
+    bool adopt(std::string& error);
     void linkNodes(const aiNode* node);
     void buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, std::vector<glm::vec4>& ids,
                        std::vector<glm::vec4>& weights) const;

@@ -215,3 +215,19 @@ TEST(ModelPlacement, TrianglesWithACornerAtInfinityAreLeftOutWithOneLine) {
     EXPECT_FLOAT_EQ(model.meshes[0]->getRadius(), 1.0f);
     EXPECT_EQ(printed, "(Mesh) " + path + ": 1 triangles of mesh \"far\" with infinite or NaN corners left out\n");
 }
+
+TEST(ModelPlacement, APlyHeaderWithoutItsEndIsRefusedBeforeAssimpLoopsOnIt) {
+    // Assimp 5.2's PLY reader never returns on this file (it starts the header over at its end).
+    Engine::test::TempDirectory dir("placement");
+    const std::string path = (dir.path() / "endless.ply").string();
+    std::ofstream(path) << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_]eader\n"
+                           "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    ModelImporter importer;
+    std::string error;
+    EXPECT_FALSE(importer.open(path, error));
+    EXPECT_EQ(error, "a PLY header without end_header");
+    const std::string text = "ply\nformat ascii 1.0\nend_heade";
+    EXPECT_FALSE(importer.openMemory(text.data(), text.size(), "ply", error));
+    EXPECT_EQ(error, "a PLY header without end_header");
+}
