@@ -86,4 +86,26 @@ ModelBounds ModelBounds::of(const std::vector<Engine::Mesh*>& meshes, const std:
     return around(points);
 }
 
+glm::vec3 ModelBounds::facing(const std::vector<Engine::Mesh*>& meshes) {
+    glm::vec3 sum(0.0f);
+    double area = 0.0;
+    for (const Engine::Mesh* mesh : meshes) {
+        const Engine::VertexData* data = mesh ? mesh->getVertexData() : nullptr;
+        if (data == nullptr) continue;
+        const std::vector<glm::vec3> points = data->getPositions();
+        const std::vector<std::uint16_t>& indices = data->indices;
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+            if (indices[i] >= points.size() || indices[i + 1] >= points.size() || indices[i + 2] >= points.size()) continue;
+            const glm::vec3& a = points[indices[i]];
+            // Twice the triangle's area along its normal.
+            const glm::vec3 n = glm::cross(points[indices[i + 1]] - a, points[indices[i + 2]] - a);
+            const float length = glm::length(n);
+            if (!(length > 0.0f) || !std::isfinite(length)) continue;
+            sum += n;
+            area += length;
+        }
+    }
+    return area > 0.0 ? sum / static_cast<float>(area) : glm::vec3(0.0f);
+}
+
 } // namespace Viewer

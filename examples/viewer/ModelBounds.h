@@ -33,6 +33,13 @@ struct ModelBounds {
      * ANIMATION_SAMPLES moments from 0 to its length (the others in their bind pose).
      */
     [[nodiscard]] static ModelBounds of(const std::vector<Engine::Mesh*>& meshes, const std::string& animation);
+
+    /**
+     * @brief The area-weighted mean of the unit normals of the triangles of `meshes` in their
+     * bind pose (front faces turn counter-clockwise): about 0 for a closed surface, a unit
+     * vector for a flat sheet; 0 when there is no area.
+     */
+    [[nodiscard]] static glm::vec3 facing(const std::vector<Engine::Mesh*>& meshes);
 };
 
 /**

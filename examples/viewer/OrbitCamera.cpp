@@ -45,9 +45,15 @@ void OrbitCamera::frame(const glm::vec3& centre, float radius) {
 
 void OrbitCamera::reset() {
     m_Distance = m_FramingDistance;
-    m_Yaw = START_YAW;
-    m_Pitch = START_PITCH;
+    m_Yaw = m_StartYaw;
+    m_Pitch = m_StartPitch;
     apply();
+}
+
+void OrbitCamera::startFrom(float yaw, float pitch) {
+    m_StartYaw = yaw;
+    m_StartPitch = std::clamp(pitch, -PITCH_LIMIT, PITCH_LIMIT);
+    reset();
 }
 
 void OrbitCamera::turn(float yawChange, float pitchChange) {

@@ -44,6 +44,8 @@ public:
     void frame(const glm::vec3& centre, float radius);
     /// The starting angles at the framing distance.
     void reset();
+    /// Makes (`yaw`, `pitch`) the starting angles, and goes there (reset).
+    void startFrom(float yaw, float pitch);
 
     /**
      * @brief One frame: the left button's drag turns, the wheel zooms (WHEEL_ZOOM_RATE), then
@@ -75,6 +77,8 @@ private:
     float m_Distance = 1.0f;
     float m_Yaw = START_YAW;
     float m_Pitch = START_PITCH;
+    float m_StartYaw = START_YAW;
+    float m_StartPitch = START_PITCH;
 };
 
 /// The OrbitCamera's per-frame logic; the component's user pointer is the camera.

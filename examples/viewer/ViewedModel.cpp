@@ -10,11 +10,15 @@
 namespace Viewer {
 
 ViewedModel::ViewedModel(Engine::Scene& scene, const std::vector<Engine::Mesh*>& meshes, Engine::Material* material,
-                         const glm::vec3& centre, const std::string& animation)
+                         const glm::vec3& centre, const std::string& animation,
+                         const std::vector<Engine::Material*>& meshMaterials)
     : EntityWrapper(scene) {
     // The model first: the body's shape is built from the model's first mesh.
     if (ComponentModel* model = addComponent<ComponentModel>()) {
-        for (Engine::Mesh* mesh : meshes) model->addMeshInstance(mesh, material);
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            Engine::Material* own = i < meshMaterials.size() ? meshMaterials[i] : nullptr;
+            model->addMeshInstance(meshes[i], own ? own : material);
+        }
         if (!animation.empty()) {
             for (std::size_t i = 0; i < model->getNumModels(); ++i) {
                 Engine::MeshInstance& instance = *model->getMeshInstance(i);

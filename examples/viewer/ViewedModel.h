@@ -1,6 +1,6 @@
 #pragma once
 // ViewedModel: the model on show. One entity with a model holding one instance of every mesh,
-// all with one material, and a physical body (the world has no gravity, so it stays put) whose
+// each with its own material from the file where it has one, else the viewer's surface, and a physical body (the world has no gravity, so it stays put) whose
 // collision shape the physics debug lines draw: a box of the first mesh's half extents. A box,
 // because Bullet's debug drawing leaves out the scaled hulls the engine builds for the ConvexHull
 // and Compound kinds.
@@ -31,8 +31,10 @@ namespace Viewer {
 
 class ViewedModel : public EntityWrapper {
 public:
+    /// `meshMaterials[i]` (when there and not null) draws mesh i; `material` the others.
     ViewedModel(Engine::Scene& scene, const std::vector<Engine::Mesh*>& meshes, Engine::Material* material,
-                const glm::vec3& centre, const std::string& animation);
+                const glm::vec3& centre, const std::string& animation,
+                const std::vector<Engine::Material*>& meshMaterials = {});
     ViewedModel(const ViewedModel&) = delete;
     ViewedModel& operator=(const ViewedModel&) = delete;
 

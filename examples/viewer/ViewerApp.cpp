@@ -1,6 +1,7 @@
 #include "ViewerApp.h"
 
 #include "OrbitCamera.h"
+#include "ViewerEnvironment.h"
 #include "ViewerScene.h"
 
 #include "engine/EngineCore.h"
@@ -10,6 +11,7 @@
 #include "core/EventManager.h"
 #include "render/RenderText.h"
 #include "render/Renderer.h"
+#include "render/Skybox.h"
 #include "resources/Font.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
@@ -20,7 +22,9 @@
 #include <GL/glew.h>
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/Keyboard.hpp>
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include <algorithm>
@@ -52,6 +56,21 @@ bool drawable(const Engine::Mesh* mesh) {
            !data->indices.empty();
 }
 
+// A loaded mesh with at least one triangle that covers some area: lines and points drawn as
+// triangles (all corners in a row) show nothing.
+bool hasArea(const Engine::Mesh& mesh) {
+    const Engine::VertexData& data = *mesh.getVertexData();
+    const std::vector<glm::vec3> points = data.getPositions();
+    for (std::size_t i = 0; i + 2 < data.indices.size(); i += 3) {
+        if (data.indices[i] >= points.size() || data.indices[i + 1] >= points.size() || data.indices[i + 2] >= points.size())
+            continue;
+        const glm::vec3& a = points[data.indices[i]];
+        const glm::vec3 normal = glm::cross(points[data.indices[i + 1]] - a, points[data.indices[i + 2]] - a);
+        if (glm::dot(normal, normal) > 0.0f) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ViewerApp::ViewerApp(ViewerOptions options, std::string assetPrefix)
@@ -71,7 +90,7 @@ void ViewerApp::initResources() {
     Engine::assetPathPrefix = m_AssetPrefix;
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
     // The model path is the user's, relative to the working directory, not an engine asset.
-    m_MeshHandles = resources.loadMesh(m_Options.model);
+    m_MeshHandles = resources.loadMesh(m_Options.model, 0.0005f, m_Options.importMaterials ? &m_MaterialHandles : nullptr);
 
     auto font = std::make_unique<Engine::Font>(m_AssetPrefix + FONT_FILE);
     if (!resources.addResource(font.get(), Engine::ResourceType::Font).null()) m_Font = font.release();
@@ -85,8 +104,20 @@ void ViewerApp::fail(int code, const std::string& line) {
 
 void ViewerApp::initLogic() {
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
-    for (const Engine::Handle handle : m_MeshHandles)
-        if (Engine::Mesh* mesh = resources.get<Engine::Mesh>(handle); drawable(mesh)) m_Meshes.push_back(mesh);
+    std::vector<Engine::Material*> meshMaterials;
+    bool flatOnly = false;
+    for (std::size_t i = 0; i < m_MeshHandles.size(); ++i) {
+        Engine::Mesh* mesh = resources.get<Engine::Mesh>(m_MeshHandles[i]);
+        if (!drawable(mesh)) continue;
+        if (!hasArea(*mesh)) {
+            flatOnly = true;
+            continue;
+        }
+        m_Meshes.push_back(mesh);
+        meshMaterials.push_back(i < m_MaterialHandles.size() ? resources.get<Engine::Material>(m_MaterialHandles[i]) : nullptr);
+    }
+    if (m_Meshes.empty() && flatOnly)
+        return fail(1, m_Options.model + ": no triangle of the model covers any area (only lines or points)");
     if (m_Meshes.empty()) return fail(1, m_Options.model + ": no mesh of the model could be loaded");
 
     ModelInfo info = ModelInfo::of(m_Meshes);
@@ -109,8 +140,10 @@ void ViewerApp::initLogic() {
         window->setMouseCursorGrabbed(true);
     }
 
-    m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio);
+    m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio,
+                              std::move(meshMaterials));
     Engine::epriv::Core::sceneManager->setCurrentScene(m_Scene); // the scene list owns it
+    m_Scene->setSkybox(ViewerEnvironment::make(m_Options.environment));
 
     // --physics-debug starts with the physics lines drawn, as in the game.
     if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
@@ -119,7 +152,8 @@ void ViewerApp::initLogic() {
 
 Engine::Material* ViewerApp::makeSurfaceMaterial() {
     Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
-    // Imported materials are not read: every model gets one matte surface, a texture of one colour.
+    // Meshes without a material of their own (or with --import-materials=off) get one matte
+    // surface, a texture of one colour.
     sf::Image pixel;
     pixel.create(2, 2, sf::Color(SURFACE[0], SURFACE[1], SURFACE[2]));
     auto texture = std::make_unique<Engine::Texture>(pixel, "ViewerSurface", GL_TEXTURE_2D, false, GL_SRGB8_ALPHA8);

@@ -76,6 +76,7 @@ private:
     ViewerOptions m_Options;
     std::string m_AssetPrefix;
     std::vector<Engine::Handle> m_MeshHandles;
+    std::vector<Engine::Handle> m_MaterialHandles; ///< one per mesh handle with imported materials
     std::vector<Engine::Mesh*> m_Meshes;
     Engine::Font* m_Font = nullptr;
     ViewerScene* m_Scene = nullptr;

@@ -1,5 +1,7 @@
 #include "ViewerOptions.h"
 
+#include "ViewerEnvironment.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -24,6 +26,16 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
         } else if (arg.starts_with("--animation=")) {
             options.animation = std::string(arg.substr(12));
             if (options.animation.empty()) throw UsageError("'--animation=' needs the name of an animation");
+        } else if (arg.starts_with("--import-materials=")) {
+            const std::string_view value = arg.substr(19);
+            if (value != "on" && value != "off")
+                throw UsageError("'--import-materials=' takes on or off, not '" + std::string(value) + "'");
+            options.importMaterials = value == "on";
+        } else if (arg.starts_with("--environment=")) {
+            options.environment = std::string(arg.substr(14));
+            if (options.environment.empty() || !ViewerEnvironment::validSpec(options.environment))
+                throw UsageError("'--environment=' takes none, a .dds cube map or six images '+X,-X,+Y,-Y,+Z,-Z', not '" +
+                                 options.environment + "'");
         } else if (arg.starts_with("--") || isConsoleFlag(arg)) {
             // The engine's.
         } else if (options.model.empty()) {
@@ -47,7 +59,9 @@ ViewerOptions ViewerOptions::parse(int argc, const char* const* argv) {
 }
 
 std::vector<Engine::OptionSpec> ViewerOptions::options() {
-    return {{"--animation", "NAME", "play the model's animation NAME from the start"}};
+    return {{"--animation", "NAME", "play the model's animation NAME from the start"},
+            {"--import-materials", "on|off", "draw the model with its own materials and textures (on by default)"},
+            {"--environment", "FILE", "light the model from FILE (a .dds cube map, six images +X,-X,+Y,-Y,+Z,-Z, or none)"}};
 }
 
 std::string ViewerOptions::usage() {

@@ -8,7 +8,10 @@
 #include "render/lights/PointLight.h"
 #include "render/lights/SunLight.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace Viewer {
 
@@ -20,8 +23,9 @@ constexpr float SUN_DISTANCE_RADII = 50.0f;
 } // namespace
 
 ViewerScene::ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* material, ModelInfo info,
-                         const std::string& animation, float aspectRatio)
-    : Engine::Scene(NAME), m_Meshes(std::move(meshes)), m_Material(material), m_Info(std::move(info)) {
+                         const std::string& animation, float aspectRatio, std::vector<Engine::Material*> meshMaterials)
+    : Engine::Scene(NAME), m_Meshes(std::move(meshes)), m_Material(material),
+      m_MeshMaterials(std::move(meshMaterials)), m_Info(std::move(info)) {
     setBackgroundColor(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]);
     m_Camera = std::make_unique<OrbitCamera>(aspectRatio, *this);
     setActiveCamera(*m_Camera);
@@ -40,6 +44,16 @@ ViewerScene::ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* ma
     m_Sun->specularIntensity = 0.6f;
 
     play(animation);
+
+    // A sheet drawn from one side only (its triangles mostly face one way) is shown from the
+    // side it faces: from behind, back-face culling would leave the picture empty.
+    const glm::vec3 facing = ModelBounds::facing(m_Meshes);
+    if (glm::length(facing) > SHEET_FACING) {
+        const glm::vec3 n = glm::normalize(facing);
+        // Slightly off the normal, so the sheet's shading and edges show.
+        m_Camera->startFrom(std::atan2(n.x, n.z) + 0.3f, std::asin(std::clamp(n.y, -1.0f, 1.0f)) + 0.2f);
+        placeHeadLight();
+    }
 }
 
 ViewerScene::~ViewerScene() {
@@ -73,7 +87,7 @@ const std::string& ViewerScene::play(const std::string& name) {
     // Centred and framed as it will move: a pose may lie far from the bind pose.
     m_Bounds = ModelBounds::of(m_Meshes, name);
     const float radius = m_Bounds.radius > 0.0f ? m_Bounds.radius : 1.0f;
-    m_Model = std::make_unique<ViewedModel>(*this, m_Meshes, m_Material, m_Bounds.centre, name);
+    m_Model = std::make_unique<ViewedModel>(*this, m_Meshes, m_Material, m_Bounds.centre, name, m_MeshMaterials);
     m_Camera->frame(glm::vec3(0.0f), radius);
     if (ComponentBody* body = m_Sun->getComponent<ComponentBody>())
         body->setPosition(SUN_DIRECTION * (radius * SUN_DISTANCE_RADII));

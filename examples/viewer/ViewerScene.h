@@ -35,13 +35,17 @@ public:
     /// Where the head light sits, in camera distances above and to the right of the eye.
     static constexpr float HEAD_LIGHT_ABOVE = 0.25f;
     static constexpr float HEAD_LIGHT_RIGHT = 0.15f;
+    /// A model whose triangles' area-weighted mean normal is longer than this (1 for a flat
+    /// sheet, 0 for a closed surface) is first seen from the side it faces.
+    static constexpr float SHEET_FACING = 0.5f;
 
     /**
      * @brief Builds the scene "Viewer" (which enters the scene list) around `meshes`, described
      * by `info`, with `animation` playing when a mesh has it ("" for none).
      */
+    /// `meshMaterials[i]`, when there and not null, draws mesh i instead of `material`.
     ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* material, ModelInfo info,
-                const std::string& animation, float aspectRatio);
+                const std::string& animation, float aspectRatio, std::vector<Engine::Material*> meshMaterials = {});
     ~ViewerScene() override;
 
     /// The point light follows the camera (placeHeadLight).
@@ -78,6 +82,7 @@ private:
 
     std::vector<Engine::Mesh*> m_Meshes;
     Engine::Material* m_Material;
+    std::vector<Engine::Material*> m_MeshMaterials;
     ModelInfo m_Info;
     ModelBounds m_Bounds;
     std::unique_ptr<OrbitCamera> m_Camera;

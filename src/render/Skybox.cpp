@@ -78,6 +78,20 @@ Skybox::Skybox(const std::array<std::string, 6>& faceFiles) {
             return;
         }
     }
+    buildFromFaces(faces, faceFiles[0]);
+}
+
+Skybox::Skybox(const std::array<sf::Image, 6>& faces, const std::string& name) { buildFromFaces(faces, name); }
+
+void Skybox::buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name) {
+    for (const sf::Image& face : faces) {
+        const sf::Vector2u size = face.getSize();
+        if (size.x == 0 || size.x != size.y || size != faces[0].getSize()) {
+            std::cout << "(Skybox) : " << name
+                      << " - the faces are not six squares of one size, the sky shows the background colour." << std::endl;
+            return;
+        }
+    }
     epriv::GLStateCache& cache = epriv::Core::renderManager->glState();
     const unsigned size = faces[0].getSize().x;
     m_Environment = cache.genAndBindTexture(GL_TEXTURE_CUBE_MAP);

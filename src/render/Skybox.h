@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+namespace sf {
+class Image;
+}
+
 namespace Engine {
 
 class Texture;
@@ -29,6 +33,9 @@ public:
     explicit Skybox(const std::string& ddsCubeFile);
     /// A skybox from six square images of one size, in the order +X, -X, +Y, -Y, +Z, -Z.
     explicit Skybox(const std::array<std::string, 6>& faceFiles);
+    /// The same from decoded images (8-bit RGBA, stored as the six files are); `name` names it in the line
+    /// printed when the faces are not six squares of one size.
+    Skybox(const std::array<sf::Image, 6>& faces, const std::string& name);
     virtual ~Skybox();
     Skybox(const Skybox&) = delete; // owns GL textures
     Skybox& operator=(const Skybox&) = delete;
@@ -38,17 +45,24 @@ public:
     [[nodiscard]] std::uint32_t irradianceMap() const { return m_Irradiance; }
     [[nodiscard]] std::uint32_t prefilterMap() const { return m_Prefilter; }
 
+    /// Whether the sky is drawn behind everything (the default); when not, the scene's
+    /// background colour is, and the skybox only lights the scene.
+    void setBackgroundShown(bool shown) { m_BackgroundShown = shown; }
+    [[nodiscard]] bool backgroundShown() const { return m_BackgroundShown; }
+
 protected:
     /// A skybox without maps, for derived skyboxes that draw themselves otherwise.
     Skybox();
 
 private:
     void buildImageBasedMaps(unsigned environmentSize);
+    void buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name);
 
     std::unique_ptr<Texture> m_EnvironmentTexture; // from a DDS file
     std::uint32_t m_Environment = 0;               // from six images
     std::uint32_t m_Irradiance = 0;
     std::uint32_t m_Prefilter = 0;
+    bool m_BackgroundShown = true;
 };
 
 } // namespace Engine

@@ -2,10 +2,13 @@
 
 #include "core/EngineGlobals.h"
 #include "core/ThreadManager.h"
+#include "resources/Material.h"
 #include "resources/ModelImporter.h"
 #include "resources/ObjccFile.h"
 #include "resources/ResourceManager.h"
 #include "resources/VertexData.h"
+
+#include <assimp/scene.h>
 
 #include <exception>
 #include <filesystem>
@@ -13,6 +16,11 @@
 #include <system_error>
 
 namespace Engine {
+
+namespace {
+/// Material ids the lighting shaders can index.
+constexpr std::size_t MAX_IMPORTED_MATERIAL_ID = 255;
+} // namespace
 
 MeshRequest::MeshRequest(const std::string& path, float weldThreshold)
     : threshold(weldThreshold), file(path), fileExtension(std::filesystem::path(path).extension().string()) {
@@ -90,6 +98,28 @@ bool MeshRequest::populate() {
     }
     for (const auto& reference : importer->meshes()) {
         if (!addPart(reference.name)) break;
+    }
+    if (importMaterials) {
+        const aiScene& scene = *importer->scene();
+        materials.assign(scene.mNumMaterials, nullptr);
+        materialHandles.assign(scene.mNumMaterials, Handle{});
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const unsigned index = importer->meshes()[i].mesh->mMaterialIndex;
+            if (index >= scene.mNumMaterials) continue;
+            // The lighting shaders address 255 materials: past that the parts keep the caller's.
+            if (materials[index] == nullptr && Material::materialList.size() >= MAX_IMPORTED_MATERIAL_ID) continue;
+            if (materials[index] == nullptr) {
+                aiString name;
+                scene.mMaterials[index]->Get(AI_MATKEY_NAME, name);
+                auto material = std::make_unique<Material>(file + " - material " + std::to_string(index) + " " + name.C_Str(), "");
+                const Handle handle = table->addResource(material.get(), ResourceType::Material);
+                if (handle.null()) continue; // the parts keep the caller's own material
+                materials[index] = material.release();
+                materialHandles[index] = handle;
+            }
+            parts[i].material = materials[index];
+            parts[i].materialHandle = materialHandles[index];
+        }
     }
     return !parts.empty();
 }
@@ -170,6 +200,13 @@ void MeshRequest::loadCPU() {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (!importer->fill(i, *parts[i].staged, error)) return fail(error);
         }
+        if (!materials.empty()) {
+            const aiScene& scene = *importer->scene();
+            epriv::ImportedMaterial::ImageCache images;
+            importedMaterials.resize(materials.size());
+            for (std::size_t m = 0; m < materials.size(); ++m)
+                if (materials[m]) importedMaterials[m] = epriv::ImportedMaterial::read(scene, *scene.mMaterials[m], file, images);
+        }
         importer.reset(); // the scene is no longer needed
     } catch (const std::exception& e) {
         fail(e.what());
@@ -177,6 +214,16 @@ void MeshRequest::loadCPU() {
 }
 
 void MeshRequest::loadGPU() {
+    ResourceManager* table = resources ? resources : epriv::Core::resourceManager;
+    if (!m_Failed && table) {
+        for (std::size_t m = 0; m < materials.size() && m < importedMaterials.size(); ++m) {
+            if (!materials[m]) continue;
+            for (const std::string& problem : importedMaterials[m].problems)
+                std::cout << "(Material) " << file << ": " << problem << "; its slot stays empty" << std::endl;
+            importedMaterials[m].applyTo(*materials[m], *table, materials[m]->name());
+        }
+    }
+    importedMaterials.clear();
     for (MeshRequestPart& part : parts) {
         if (!m_Failed && part.staged) {
             part.mesh->takeDataOf(*part.staged);
@@ -187,14 +234,19 @@ void MeshRequest::loadGPU() {
     }
 }
 
-std::vector<Handle> ResourceManager::loadMesh(const std::string& file, float threshold) {
+std::vector<Handle> ResourceManager::loadMesh(const std::string& file, float threshold, std::vector<Handle>* materials) {
     auto request = std::make_shared<MeshRequest>(file, threshold);
     request->async = true;
     request->resources = this;
+    request->importMaterials = materials != nullptr;
     request->request();
     std::vector<Handle> handles;
     handles.reserve(request->parts.size());
     for (const MeshRequestPart& part : request->parts) handles.push_back(part.handle);
+    if (materials) {
+        materials->clear();
+        for (const MeshRequestPart& part : request->parts) materials->push_back(part.materialHandle);
+    }
     return handles;
 }
 

@@ -9,8 +9,13 @@
 // pass; every other path goes through Assimp (ModelImporter). Bad input never reads outside the
 // file: a truncated or inconsistent file, or a bone that names no node, fails the request with
 // one line naming the file, and its meshes stay registered but unloaded and empty.
+//
+// With `importMaterials`, each of the file's materials used by a part becomes one registered
+// Material, created empty with the meshes and given its textures and values (ImportedMaterial)
+// when the meshes are uploaded; a texture it could not use is named in one line then.
 
 #include "resources/Handle.h"
+#include "resources/ImportedMaterial.h"
 #include "resources/Mesh.h"
 
 #include <memory>
@@ -20,6 +25,7 @@
 namespace Engine {
 
 class ResourceManager;
+class Material;
 namespace epriv {
 class ModelImporter;
 }
@@ -31,6 +37,9 @@ struct MeshRequestPart {
     /// What the worker fills: the registered mesh is not touched until the upload takes it over
     /// on the main thread.
     std::unique_ptr<Mesh> staged;
+    /// With importMaterials: the material of the file the part is drawn with (else null).
+    Material* material = nullptr;
+    Handle materialHandle{};
 };
 
 class MeshRequest final : public std::enable_shared_from_this<MeshRequest> {
@@ -77,6 +86,8 @@ public:
     bool fileExists = false;
     bool async = false;
     std::vector<MeshRequestPart> parts;
+    /// Read the file's materials too (not for .objcc files, which have none).
+    bool importMaterials = false;
     /// The table the meshes are registered in; null means the engine's.
     ResourceManager* resources = nullptr;
 
@@ -85,6 +96,11 @@ private:
     void fail(const std::string& reason);
 
     std::unique_ptr<epriv::ModelImporter> importer;
+    /// By the file's material index: the registered material (null where no part uses it) and
+    /// what the worker read for it.
+    std::vector<Material*> materials;
+    std::vector<Handle> materialHandles;
+    std::vector<epriv::ImportedMaterial> importedMaterials;
     std::string missingReason = "file not found";
     bool m_Failed = false;
 };

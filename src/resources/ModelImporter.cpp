@@ -13,6 +13,9 @@
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -57,10 +60,46 @@ AnimationData convertAnimation(const aiAnimation& animation) {
 ModelImporter::ModelImporter() = default;
 ModelImporter::~ModelImporter() = default;
 
+bool ModelImporter::readerWouldHang(const char* head, std::size_t size, std::string& error) {
+    // Assimp 5.2's PLY reader looks for the end of the header line by line and, at the end of
+    // the file, starts over without end.
+    const std::string_view text(head, size);
+    if (text.size() >= 3 && (text.substr(0, 3) == "ply" || text.substr(0, 3) == "PLY") &&
+        text.find("end_header") == std::string_view::npos) {
+        error = "a PLY header without end_header";
+        return true;
+    }
+    return false;
+}
+
 bool ModelImporter::open(const std::string& path, std::string& error) {
     file = path;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string head(HEADER_LOOKAHEAD, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        if (readerWouldHang(head.data(), head.size(), error)) return false;
+    }
     importer = std::make_unique<Assimp::Importer>();
     importedScene = importer->ReadFile(path, POST_PROCESS_FLAGS);
+    return adopt(error);
+}
+
+bool ModelImporter::openMemory(const void* data, std::size_t size, const std::string& hint, std::string& error) {
+    file = "<memory>";
+    if (data && readerWouldHang(static_cast<const char*>(data), std::min(size, HEADER_LOOKAHEAD), error)) return false;
+    importer = std::make_unique<Assimp::Importer>();
+    importedScene = importer->ReadFileFromMemory(data, size, POST_PROCESS_FLAGS, hint.c_str());
+    return adopt(error);
+}
+
+bool ModelImporter::adopt(std::string& error) {
+    nodeMap.clear();
+    nodeOfName.clear();
+    references.clear();
+    nodesLinked = false;
+    root = nullptr;
     if (!importedScene) {
         error = std::string("not read: ") + importer->GetErrorString();
         return false;
@@ -74,8 +113,31 @@ bool ModelImporter::open(const std::string& path, std::string& error) {
         return false;
     }
     root = importedScene->mRootNode;
+    if (!checkNodeTree(error)) return false;
     buildNodeMap(root);
-    listMeshes(root);
+    listMeshes(root, glm::mat4(1.0f));
+    return true;
+}
+
+bool ModelImporter::checkNodeTree(std::string& error) const {
+    // The walks below recurse: a tree deeper than this, or one that loops, is refused first.
+    // Empty child slots (some readers leave them) are skipped by every walk.
+    std::vector<std::pair<const aiNode*, std::size_t>> pending{{root, 1}};
+    std::size_t nodes = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > MAX_NODE_DEPTH) {
+            error = "the imported node tree is deeper than " + std::to_string(MAX_NODE_DEPTH) + " levels";
+            return false;
+        }
+        if (++nodes > MAX_NODES) {
+            error = "the imported node tree has more than " + std::to_string(MAX_NODES) + " nodes (or loops)";
+            return false;
+        }
+        for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+            if (node->mChildren[i]) pending.emplace_back(node->mChildren[i], depth + 1);
+    }
     return true;
 }
 
@@ -88,17 +150,46 @@ void ModelImporter::buildNodeMap(const aiNode* node) {
         nodeMap.emplace(name, std::move(record));
         nodeOfName.emplace(name, node);
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) buildNodeMap(node->mChildren[i]);
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+        if (node->mChildren[i]) buildNodeMap(node->mChildren[i]);
 }
 
-void ModelImporter::listMeshes(const aiNode* node) {
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+void ModelImporter::listMeshes(const aiNode* node, const glm::mat4& parentTransform) {
+    const glm::mat4 global = parentTransform * toGLM(node->mTransformation);
+    for (unsigned i = 0; i < node->mNumMeshes && node->mMeshes; ++i) {
         const unsigned index = node->mMeshes[i];
         if (index >= importedScene->mNumMeshes) continue;
         const aiMesh* mesh = importedScene->mMeshes[index];
-        references.push_back({mesh, file + " - " + mesh->mName.C_Str()});
+        if (!mesh) continue;
+        references.push_back({mesh, file + " - " + mesh->mName.C_Str(), global});
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) listMeshes(node->mChildren[i]);
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+        if (node->mChildren[i]) listMeshes(node->mChildren[i], global);
+}
+
+glm::mat4 ModelImporter::placementOf(const MeshReference& reference) const {
+    const aiMesh& mesh = *reference.mesh;
+    // The bone that carries the most weight speaks for the skin's rest pose.
+    const aiBone* heaviest = nullptr;
+    float heaviestWeight = 0.0f;
+    for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        float total = 0.0f;
+        for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w) total += mesh.mBones[b]->mWeights[w].mWeight;
+        if (total > heaviestWeight) {
+            heaviestWeight = total;
+            heaviest = mesh.mBones[b];
+        }
+    }
+    if (!heaviest) return reference.nodeTransform;
+    const auto node = nodeOfName.find(heaviest->mName.C_Str());
+    if (node == nodeOfName.end()) return reference.nodeTransform;
+    glm::mat4 global(1.0f);
+    for (const aiNode* n = node->second; n; n = n->mParent) global = toGLM(n->mTransformation) * global;
+    const glm::mat4 rest = global * toGLM(heaviest->mOffsetMatrix);
+    // A collapsed or broken rest pose cannot be undone by the bone matrices: keep the node's.
+    const float determinant = glm::determinant(rest);
+    if (!std::isfinite(determinant) || std::abs(determinant) < 1e-12f) return reference.nodeTransform;
+    return rest;
 }
 
 void ModelImporter::linkNodes(const aiNode* node) {
@@ -114,7 +205,8 @@ void ModelImporter::linkNodes(const aiNode* node) {
             }
         }
     }
-    for (unsigned i = 0; i < node->mNumChildren; ++i) linkNodes(node->mChildren[i]);
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+        if (node->mChildren[i]) linkNodes(node->mChildren[i]);
 }
 
 bool ModelImporter::checkBones(std::string& error) const {
@@ -163,7 +255,8 @@ void ModelImporter::buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, 
         }
     }
     skeleton.m_RootNode = nodeMap.at(root->mName.C_Str());
-    skeleton.m_GlobalInverseTransform = glm::inverse(toGLM(root->mTransformation));
+    // The model's space keeps the root's transform, as static meshes do.
+    skeleton.m_GlobalInverseTransform = glm::mat4(1.0f);
     for (unsigned a = 0; a < importedScene->mNumAnimations; ++a) {
         const aiAnimation& animation = *importedScene->mAnimations[a];
         std::string name(animation.mName.C_Str());
@@ -186,11 +279,18 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
         }
     }
 
+    const glm::mat4 placement = placementOf(references[index]);
+    const glm::mat3 normalPlacement = glm::inverseTranspose(glm::mat3(placement));
+    const bool mirrored = glm::determinant(glm::mat3(placement)) < 0.0f;
+
     std::unique_ptr<MeshSkeleton> skeleton;
     std::vector<glm::vec4> vertexBoneIDs, vertexBoneWeights;
     if (source.HasBones()) {
         skeleton = std::make_unique<MeshSkeleton>();
         buildSkeleton(source, *skeleton, vertexBoneIDs, vertexBoneWeights);
+        // Bones move the placed vertices: undo the placement before the offset.
+        const glm::mat4 unplace = glm::inverse(placement);
+        for (BoneInfo& bone : skeleton->m_BoneInfo) bone.BoneOffset = bone.BoneOffset * unplace;
         // The shaders hold 100 bone matrices: more would skin with the wrong bones.
         if (skeleton->m_NumBones > MAX_SHADER_BONES) {
             error = "mesh \"" + std::string(source.mName.C_Str()) + "\" has " + std::to_string(skeleton->m_NumBones) +
@@ -209,20 +309,43 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
     // itself is not a triangle list.
     MeshImportedData data;
     const aiVector3D* uvs = source.mTextureCoords[0];
-    for (unsigned f = 0; f < source.mNumFaces; ++f) {
+    std::size_t notFinite = 0;
+    for (unsigned f = 0; source.mFaces && source.mVertices && f < source.mNumFaces; ++f) {
         const aiFace& face = source.mFaces[f];
-        if (face.mNumIndices < 3) continue; // points and lines
+        if (face.mNumIndices < 3 || !face.mIndices) continue; // points and lines
         if (face.mIndices[0] >= source.mNumVertices || face.mIndices[1] >= source.mNumVertices ||
             face.mIndices[2] >= source.mNumVertices)
             continue;
+        // A corner at infinity (or NaN) would make the whole mesh's bounds and culling useless.
+        bool finite = true;
         for (unsigned c = 0; c < 3; ++c) {
+            const aiVector3D& p = source.mVertices[face.mIndices[c]];
+            const glm::vec3 placed(placement * glm::vec4(p.x, p.y, p.z, 1.0f));
+            finite = finite && std::isfinite(placed.x) && std::isfinite(placed.y) && std::isfinite(placed.z);
+        }
+        if (!finite) {
+            ++notFinite;
+            continue;
+        }
+        for (unsigned corner = 0; corner < 3; ++corner) {
+            const unsigned c = mirrored ? (3 - corner) % 3 : corner;
             const unsigned v = face.mIndices[c];
             const aiVector3D& p = source.mVertices[v];
-            data.points.emplace_back(p.x, p.y, p.z);
+            data.points.emplace_back(glm::vec3(placement * glm::vec4(p.x, p.y, p.z, 1.0f)));
             data.uvs.push_back(uvs ? glm::vec2(uvs[v].x, uvs[v].y) : glm::vec2(0.0f));
             if (source.mNormals) {
                 const aiVector3D& n = source.mNormals[v];
-                data.normals.emplace_back(n.x, n.y, n.z);
+                const glm::vec3 turned = normalPlacement * glm::vec3(n.x, n.y, n.z);
+                const float length = glm::length(turned);
+                data.normals.push_back(length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(n.x, n.y, n.z));
+            }
+            if (!source.mNormals && corner == 2) {
+                // A file without normals: the triangle's own (flat shading), not a black zero.
+                const std::size_t first = data.points.size() - 3;
+                const glm::vec3 n = glm::cross(data.points[first + 1] - data.points[first], data.points[first + 2] - data.points[first]);
+                const float length = glm::length(n);
+                const glm::vec3 unit = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0.0f, 0.0f, 1.0f);
+                data.normals.insert(data.normals.end(), 3, unit);
             }
             if (skeleton) {
                 data.boneIDs.push_back(vertexBoneIDs[v]);
@@ -230,6 +353,9 @@ bool ModelImporter::fill(std::size_t index, Mesh& mesh, std::string& error, floa
             }
         }
     }
+    if (notFinite > 0)
+        std::cout << "(Mesh) " << file << ": " << notFinite << " triangles of mesh \"" << source.mName.C_Str()
+                  << "\" with infinite or NaN corners left out" << std::endl;
     mesh.setSkeleton(std::move(skeleton));
     calculateTangentSpace(data);
     finalizeVertexData(mesh, data, threshold);

@@ -4,6 +4,15 @@
 // each of them into a Mesh's vertex data (corners, bones and animations, tangent space,
 // welding). No GL: usable on a worker thread and by tools without an engine.
 //
+// Placement, one rule for every mesh: a mesh's vertices are stored where the file's rest pose
+// puts them in the model's space (the scene root's own transform included, so an up-axis or
+// unit conversion the reader put there applies). A static mesh is placed by its node's global
+// transform; a skinned mesh by the matrix its skeleton's rest pose gives its vertices (the
+// global transform of its most weighted bone times that bone's offset), which is where a
+// viewer shows it unanimated. Bone offsets are stored relative to that placement, so the rest
+// pose skins every vertex onto itself and an animation moves vertices from where they stand;
+// the bounds and the culling radius come from the placed vertices.
+//
 //     Engine::epriv::ModelImporter model;
 //     std::string error;
 //     if (!model.open("ship.fbx", error) || !model.checkBones(error)) { /* one line: error */ }
@@ -39,12 +48,16 @@ public:
     static constexpr unsigned POST_PROCESS_FLAGS = 0x800009;
     /// The welding threshold of imported meshes.
     static constexpr float IMPORT_THRESHOLD = 0.0005f;
+    /// How much of a file's start readerWouldHang looks at.
+    static constexpr std::size_t HEADER_LOOKAHEAD = 65536;
 
     /// One mesh referenced by a node, in node-tree order (parents before children). A mesh
     /// referenced by two nodes appears twice.
     struct MeshReference {
         const aiMesh* mesh = nullptr;
         std::string name; ///< "<file> - <imported mesh name>"
+        /// Global transform of the node that references the mesh, root included.
+        glm::mat4 nodeTransform{1.0f};
     };
 
     ModelImporter();
@@ -58,6 +71,12 @@ public:
      * incomplete one or one without a root node.
      */
     bool open(const std::string& file, std::string& error);
+    /**
+     * @brief The same for a whole model file held in memory (`size` bytes at `data`, which must
+     * outlive the call only); `hint` is its extension without the dot ("glb", "obj"), or "".
+     * Textures and files the model names are looked for relative to the working directory.
+     */
+    bool openMemory(const void* data, std::size_t size, const std::string& hint, std::string& error);
 
     [[nodiscard]] const std::vector<MeshReference>& meshes() const { return references; }
     [[nodiscard]] const aiScene* scene() const { return importedScene; }
@@ -70,8 +89,10 @@ public:
 
     /**
      * @brief Fills `mesh` (CPU side only) from mesh `index` of the list: one corner per face
-     * index (uv from the first channel or (0, 0), normal when present), a skeleton when the mesh
-     * has bones (bone indices in first-seen order, offset matrices, at most four influences per
+     * index (placed, see the class comment; a mirroring placement reverses the corner order so
+     * front faces stay front faces; uv from the first channel or (0, 0); normal turned with the
+     * placement, or the triangle's own when the file has none; triangles with an infinite or
+     * NaN corner left out, with one line), a skeleton when the mesh has bones (bone indices in first-seen order, offset matrices, at most four influences per
      * vertex, the node hierarchy, the scene's animations), then the tangent space and the
      * welding finalisation with `threshold`.
      * @return false, with a reason in `error`, when the index is out of range or a bone names
@@ -80,9 +101,22 @@ public:
      */
     bool fill(std::size_t index, Mesh& mesh, std::string& error, float threshold = IMPORT_THRESHOLD);
 
+    /// The matrix that places the vertices of `reference` (see the class comment); fill stores
+    /// each vertex p as vec3(placement x vec4(p, 1)).
+    [[nodiscard]] glm::mat4 placementOf(const MeshReference& reference) const;
+
 private:
+    /// Deepest node tree and most nodes accepted (see checkNodeTree).
+    static constexpr std::size_t MAX_NODE_DEPTH = 1000;
+    static constexpr std::size_t MAX_NODES = 1000000;
+    [[nodiscard]] bool checkNodeTree(std::string& error) const;
     void buildNodeMap(const aiNode* node);
-    void listMeshes(const aiNode* node);
+    void listMeshes(const aiNode* node, const glm::mat4& parentTransform);
+    /// Refuses, before Assimp sees them, files on which Assimp's readers never return: a PLY
+    /// header (the file starts with "ply") without "end_header" in its first `head` bytes.
+    [[nodiscard]] static bool readerWouldHang(const char* head, std::size_t size, std::string& error);
+    /// Checks the scene Assimp returned and builds the node map and mesh list.
+    bool adopt(std::string& error);
     void linkNodes(const aiNode* node);
     void buildSkeleton(const aiMesh& source, MeshSkeleton& skeleton, std::vector<glm::vec4>& ids,
                        std::vector<glm::vec4>& weights) const;

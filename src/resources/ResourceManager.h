@@ -54,8 +54,11 @@ public:
     /// Loads the meshes of a model file asynchronously (see MeshRequest): registers them now and
     /// returns their handles in creation order, empty when nothing could be loaded. The meshes
     /// are filled on a worker and uploaded by ThreadManager::processCompletedJobs / waitForAll.
-    /// `threshold` is the welding threshold given to .objcc meshes.
-    std::vector<Handle> loadMesh(const std::string& file, float threshold = 0.0005f);
+    /// `threshold` is the welding threshold given to .objcc meshes. With `materials`, the file's
+    /// own materials are imported too: one handle per mesh handle, of the material it is drawn
+    /// with (null where the file gives none), textured when the meshes are uploaded.
+    std::vector<Handle> loadMesh(const std::string& file, float threshold = 0.0005f,
+                                 std::vector<Handle>* materials = nullptr);
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
     // Reloading ----------------------------------------------------------------------------

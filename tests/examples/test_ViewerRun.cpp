@@ -156,7 +156,7 @@ TEST_F(ViewerRun, TheMouseTurnsAndZooms) {
 // F5 (and --physics-debug), F7 and F8 change the drawn model itself, not only the overlay's settings line: the middle
 // of the picture differs from the duck drawn without them. The physics lines outline the body's
 // box; anti-aliasing moves edge pixels. SSAO works at a scale of its own (its radius is in world
-// units, the duck is two hundred units across), so F10 is seen in the settings line only.
+// units), so F10 is checked in the settings line only.
 TEST_F(ViewerRun, TheRenderKeysChangeThePicture) {
     const sf::Image& before = plainDuck();
     const sf::Color background = cornerBackground(before);
@@ -177,7 +177,6 @@ TEST_F(ViewerRun, TheRenderKeysChangeThePicture) {
     }
     const sf::Image after = picture(DUCK, "", "1 press F10\n2 release F10\n");
     EXPECT_GT(Viewer::test::regionDifference(after, before, sf::IntRect(0, 0, 1024, 48), 40), 0.002) << "F10";
-    EXPECT_EQ(Viewer::test::regionDifference(after, before, sf::IntRect(0, 48, 1024, 720), 40), 0.0) << "F10";
 }
 
 // N starts the first animation of a skinned model: the pose (and so the picture) changes.
@@ -190,3 +189,47 @@ TEST_F(ViewerRun, NextPlaysTheAnimation) {
 }
 
 } // namespace
+
+// The viewer's own studio lights the model from all round (the side away from the lights is no
+// longer dark) and leaves the background plain; --environment=none turns it off; a user's six
+// images are drawn as the background too; a wrong --environment is a usage error.
+TEST_F(ViewerRun, TheEnvironmentLightsTheModel) {
+    const sf::Image& lit = plainDuck();
+    const sf::Image unlit = picture(DUCK, "--environment=none");
+    const sf::Color background = cornerBackground(unlit);
+    EXPECT_EQ(cornerBackground(lit), background) << "the studio is not drawn behind the model";
+    // The mean brightness of the model's pixels in the middle of the picture.
+    auto meanOfModel = [&](const sf::Image& picture) {
+        const sf::Vector2u s = picture.getSize();
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (unsigned y = s.y / 3; y < 2 * s.y / 3; ++y)
+            for (unsigned x = s.x / 3; x < 2 * s.x / 3; ++x) {
+                const sf::Color c = picture.getPixel(x, y);
+                if (Viewer::test::channelDistance(c, background) <= 12) continue;
+                sum += (c.r + c.g + c.b) / 3.0;
+                ++count;
+            }
+        return count == 0 ? 0.0 : sum / static_cast<double>(count);
+    };
+    const double withStudio = meanOfModel(lit), without = meanOfModel(unlit);
+    EXPECT_GT(without, 20.0);
+    EXPECT_GT(withStudio, without * 1.1) << "with the studio " << withStudio << ", without " << without;
+
+    // Six red faces of a user's own: the background turns red.
+    std::string faces;
+    for (int i = 0; i < 6; ++i) {
+        sf::Image face;
+        face.create(8, 8, sf::Color(200, 30, 30));
+        const std::string file = (folder / ("face" + std::to_string(i) + ".png")).string();
+        ASSERT_TRUE(face.saveToFile(file));
+        faces += (i == 0 ? "" : ",") + file;
+    }
+    const sf::Image red = picture(DUCK, "'--environment=" + faces + "'");
+    const sf::Color corner = red.getPixel(red.getSize().x - 1, red.getSize().y - 1);
+    EXPECT_GT(corner.r, corner.g + 60) << "the user's environment is not the background";
+
+    const ProgramRun wrong = viewer("'" + DUCK + "' --environment=sky.png");
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
+    EXPECT_TRUE(contains(wrong.output, "'--environment=' takes none, a .dds cube map or six images")) << wrong.output;
+}

@@ -62,7 +62,10 @@ void collect(const aiScene& scene, const aiNode& node, std::vector<Reported>& ou
 
 std::vector<Reported> assimpReport(const std::string& path) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_FlipUVs);
+    // A file without normals gets each triangle's own from the engine: Assimp's flat normals
+    // (made only where a mesh has none) join the same vertices.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_GenNormals |
+                                                       aiProcess_JoinIdenticalVertices | aiProcess_FlipUVs);
     std::vector<Reported> out;
     if (scene && scene->mRootNode) collect(*scene, *scene->mRootNode, out);
     return out;

@@ -138,7 +138,11 @@ TEST(MeshSkeletonModels, BonesAreAssimpsInFirstSeenOrderWithTheirOffsets) {
             ASSERT_TRUE(skeleton.m_BoneMapping.contains(bone.mName.C_Str()));
             const std::uint32_t index = skeleton.m_BoneMapping.at(bone.mName.C_Str());
             EXPECT_EQ(index, expected.at(bone.mName.C_Str()));
-            EXPECT_EQ(skeleton.m_BoneInfo[index].BoneOffset, toGLM(bone.mOffsetMatrix));
+            // The offsets are Assimp's, all taken relative to one placement of the mesh: the
+            // step from bone 0's offset to this one is the file's.
+            const glm::mat4 first = toGLM(model.source->mBones[0]->mOffsetMatrix);
+            expectNear(skeleton.m_BoneInfo[index].BoneOffset * glm::inverse(skeleton.m_BoneInfo[0].BoneOffset),
+                       toGLM(bone.mOffsetMatrix) * glm::inverse(first), 1e-3f, "offset step");
         }
         // The animations of the scene, under their own names.
         EXPECT_EQ(skeleton.numAnimations(), model.scene->mNumAnimations);
@@ -182,9 +186,8 @@ TEST(MeshSkeletonModels, NodeTreeIsTheScenesWithParentsAndTransforms) {
             }
         }
         EXPECT_GT(nodes, skeleton.m_NumBones);
-        // The skeleton undoes the root's transform.
-        expectNear(skeleton.m_GlobalInverseTransform, glm::inverse(toGLM(model.scene->mRootNode->mTransformation)),
-                   1e-6f, "global inverse");
+        // The model's space keeps the root's transform (an up-axis turn, a unit scale).
+        EXPECT_EQ(skeleton.m_GlobalInverseTransform, glm::mat4(1.0f));
     }
 }
 
@@ -234,11 +237,15 @@ TEST(MeshSkeletonModels, EveryWeldedVertexKeepsItsOwnInfluencesAndTheySumToOne) 
             ASSERT_GT(*std::max_element(influences.begin(), influences.end()), 4) << "the case needs a fifth influence";
         }
 
-        // Welding keeps each vertex's first corner as it is, so every welded vertex is a source
-        // vertex with the same position, and must carry that vertex's influences.
+        // Welding keeps each vertex's first corner as it is, so every welded vertex is a placed
+        // source vertex with the same position, and must carry that vertex's influences.
+        const glm::mat4 placement = model.importer.placementOf(model.importer.meshes().at(c.model.mesh));
         std::multimap<std::tuple<float, float, float>, unsigned> byPosition;
-        for (unsigned v = 0; v < source.mNumVertices; ++v)
-            byPosition.emplace(std::make_tuple(source.mVertices[v].x, source.mVertices[v].y, source.mVertices[v].z), v);
+        for (unsigned v = 0; v < source.mNumVertices; ++v) {
+            const aiVector3D& p = source.mVertices[v];
+            const glm::vec3 placed(placement * glm::vec4(p.x, p.y, p.z, 1.0f));
+            byPosition.emplace(std::make_tuple(placed.x, placed.y, placed.z), v);
+        }
         const VertexData& data = *model.mesh.getVertexData();
         const std::vector<glm::vec3> points = data.getData<glm::vec3>(0);
         ASSERT_EQ(skeleton.m_BoneIDs.size(), points.size());
@@ -301,15 +308,16 @@ TEST(MeshSkeleton, WeldingJoinsCornersOnlyWhenTheirInfluencesAgreeToo) {
     EXPECT_EQ(welded.getData<glm::vec4>(5), skeleton.m_BoneIDs);
 }
 
-TEST(MeshSkeletonModels, AtTimeZeroABindPoseAnimationGivesTheBindPose) {
+TEST(MeshSkeletonModels, AtTimeZeroABindPoseAnimationLeavesThePlacedVerticesWhereTheyStand) {
     // Assimp's importers differ in the space of a bone's offset matrix: the X reader's map the
-    // file's vertices as they stand, the FBX reader's include the mesh node's placement (here a
-    // scale of 100 and a quarter turn). Either way the skinned bind pose is that placement,
-    // undone by the skeleton's root, applied to the unskinned vertices. (The Collada file binds
-    // its skin with a bind-shape matrix and starts its animation elsewhere: not a case here.)
+    // file's vertices as they stand (under the root's transform), the FBX reader's include the
+    // mesh node's placement (here a scale of 100 and a quarter turn). Either way the vertices
+    // are stored where that rest pose puts them, and the bind pose skins each onto itself. (The
+    // Collada file binds its skin with a bind-shape matrix and starts its animation elsewhere:
+    // not a case here.)
     struct Case {
         ModelCase model;
-        bool placedByMeshNode;
+        bool placedByMeshNode; ///< else by the root's transform
     } cases[] = {
         {{"FBX/huesitos.fbx", 0, "Armature|Action"}, true},  // its first key is the bind pose
         {{"X/Testwuson.X", 0, "Wuson_Bind"}, false},          // one pose, duration 0
@@ -319,7 +327,7 @@ TEST(MeshSkeletonModels, AtTimeZeroABindPoseAnimationGivesTheBindPose) {
         LoadedModel model;
         if (!load(c.model, model)) GTEST_SKIP() << pathOf(c.model) << " missing: install assimp-testmodels";
         MeshSkeleton& skeleton = *model.mesh.getSkeleton();
-        glm::mat4 placement(1.0f);
+        glm::mat4 placement = toGLM(model.scene->mRootNode->mTransformation);
         if (c.placedByMeshNode) {
             // The mesh node's transform in the scene, from Assimp's own tree.
             const aiNode* meshNode = nullptr;
@@ -332,10 +340,26 @@ TEST(MeshSkeletonModels, AtTimeZeroABindPoseAnimationGivesTheBindPose) {
                 for (unsigned i = 0; i < n->mNumChildren; ++i) pending.push_back(n->mChildren[i]);
             }
             ASSERT_NE(meshNode, nullptr);
+            placement = glm::mat4(1.0f);
             for (const aiNode* n = meshNode; n != nullptr; n = n->mParent) placement = toGLM(n->mTransformation) * placement;
-            placement = glm::inverse(toGLM(model.scene->mRootNode->mTransformation)) * placement;
         }
+        // The stored vertices span the box of Assimp's vertices so placed.
         const std::vector<glm::vec3> points = model.mesh.getVertexData()->getData<glm::vec3>(0);
+        glm::vec3 low(1e30f), high(-1e30f), expectedLow(1e30f), expectedHigh(-1e30f);
+        for (const glm::vec3& p : points) {
+            low = glm::min(low, p);
+            high = glm::max(high, p);
+        }
+        for (unsigned v = 0; v < model.source->mNumVertices; ++v) {
+            const aiVector3D& p = model.source->mVertices[v];
+            const glm::vec3 placed(placement * glm::vec4(p.x, p.y, p.z, 1.0f));
+            expectedLow = glm::min(expectedLow, placed);
+            expectedHigh = glm::max(expectedHigh, placed);
+        }
+        const float size = glm::length(expectedHigh - expectedLow);
+        EXPECT_LT(glm::length(low - expectedLow), 1e-4f * size);
+        EXPECT_LT(glm::length(high - expectedHigh), 1e-4f * size);
+
         std::vector<glm::mat4> bindPose;
         skeleton.boneTransforms(bindPose, c.model.animation, 0.0);
         ASSERT_EQ(bindPose.size(), skeleton.m_NumBones);
@@ -344,7 +368,7 @@ TEST(MeshSkeletonModels, AtTimeZeroABindPoseAnimationGivesTheBindPose) {
         float extent = 0.0f;
         for (std::size_t v = 0; v < points.size(); ++v) {
             // Weights that fall short of 1 shrink a vertex towards the origin by their sum.
-            const glm::vec3 expected = weightSum(skeleton.m_BoneWeights[v]) * glm::vec3(placement * glm::vec4(points[v], 1.0f));
+            const glm::vec3 expected = weightSum(skeleton.m_BoneWeights[v]) * points[v];
             largest = std::max(largest, glm::length(skinned[v] - expected));
             extent = std::max(extent, glm::length(expected));
         }

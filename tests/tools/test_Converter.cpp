@@ -39,7 +39,7 @@ TEST(Converter, ConvertsModelsOfTheAssimpTestSet) {
     }
 }
 
-TEST(Converter, BoxWithoutNormalsWeldsToItsEightCorners) {
+TEST(Converter, BoxWithoutNormalsGetsFlatSidesOfFourCornersEach) {
     if (!std::filesystem::exists(MODELS)) GTEST_SKIP() << "assimp-testmodels is not installed";
     Engine::test::TempFolder folder("objcc-box");
     const std::filesystem::path out = folder.path() / "box.objcc";
@@ -47,11 +47,11 @@ TEST(Converter, BoxWithoutNormalsWeldsToItsEightCorners) {
     Engine::epriv::ObjccMeshData mesh;
     std::string error;
     ASSERT_TRUE(readObjccFile(out, mesh, error)) << error;
-    // Six quads become twelve triangles. The file has neither uvs nor normals (and the import
-    // does not make normals), so corners weld by position alone.
+    // Six quads become twelve triangles. The file has neither uvs nor normals: each triangle
+    // gets its own normal (flat sides), so the two triangles of a side weld to its four corners.
     EXPECT_EQ(mesh.indices.size(), 36u);
-    EXPECT_EQ(mesh.positions.size(), 8u);
-    EXPECT_EQ(mesh.normals[0], 0u);
+    EXPECT_EQ(mesh.positions.size(), 24u);
+    for (const std::uint32_t normal : mesh.normals) EXPECT_NE(normal, 0u);
 }
 
 TEST(Converter, ExportedObjIsReadByAssimp) {

@@ -118,7 +118,7 @@ void Renderer::skyPass(Scene& scene, Camera& camera) {
     const glm::mat4 viewProjection = lens->projectionMatrix * view;
 
     const Skybox* skybox = scene.skybox();
-    if (skybox != nullptr && skybox->environmentMap() != 0) {
+    if (skybox != nullptr && skybox->environmentMap() != 0 && skybox->backgroundShown()) {
         ShaderP* sky = program(RendererProgram::DeferredSkybox);
         sky->bind();
         sendUniformMatrix4("VP", viewProjection);
