@@ -190,7 +190,9 @@ TEST_F(AssetReload, ImportedModelTakesTheNewVerticesAndKeepsThemWhenTheFileBreak
     EXPECT_EQ(mesh->getVertexData()->getPositions().size(), 3u);
 
     std::string output;
-    write("tri.obj", "v 3 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\nf 1 2 3\nf 1 3 4\n");
+    // One normal for both triangles, so that they share their corners (a model without normals
+    // gets each triangle's own normal and so its own corners).
+    write("tri.obj", "v 3 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n");
     EXPECT_EQ(reload(output), 1u) << output;
     EXPECT_EQ(output, "(Mesh) " + path + " reloaded.\n");
     EXPECT_EQ(mesh->getVertexData()->getPositions().size(), 4u);

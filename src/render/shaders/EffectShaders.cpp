@@ -43,10 +43,13 @@ vec2 LineSlopeStepU;
 vec2 LineSlopeStepV;
 float LogFarPlusOne;
 
-// The line through uv's screen point: x and y at depth 0 (xy) and their change per unit of depth (zw).
+// The line through uv's screen point: x and y at depth 0 (xy) and their change per unit of depth
+// (zw). Its two points are taken at the near plane and at NDC depth 0 (twice the near distance
+// for a perspective projection), not at the far plane, whose inverse loses all precision when
+// far / near is large (the game's is 7e8).
 vec4 ViewLineThrough(vec2 uv){
     vec4 nearPoint = CameraInvProj * vec4(uv * 2.0 - 1.0, -1.0, 1.0);
-    vec4 farPoint = CameraInvProj * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+    vec4 farPoint = CameraInvProj * vec4(uv * 2.0 - 1.0, 0.0, 1.0);
     vec3 a = nearPoint.xyz / nearPoint.w;
     vec3 b = farPoint.xyz / farPoint.w;
     vec2 slope = (b.xy - a.xy) / (a.z - b.z); // per unit of depth w = -z
