@@ -14,8 +14,9 @@ namespace epriv {
 
 namespace {
 
-/// Compiles one stage; a failure prints the stage's log and is otherwise ignored.
-GLuint compileStage(GLenum stage, const std::string& code, const std::string& name) {
+/// Compiles one stage of `stage`'s type: the shader's name (0 only if GL could not make one),
+/// whether it compiled, and its info log.
+GLuint compileWithLog(GLenum stage, const std::string& code, bool& compiled, std::string& log) {
     const GLuint id = glCreateShader(stage);
     const char* text = code.c_str();
     glShaderSource(id, 1, &text, nullptr);
@@ -24,12 +25,22 @@ GLuint compileStage(GLenum stage, const std::string& code, const std::string& na
     GLint logLength = 0;
     glGetShaderiv(id, GL_COMPILE_STATUS, &status);
     glGetShaderiv(id, GL_INFO_LOG_LENGTH, &logLength);
-    std::vector<char> log(static_cast<std::size_t>(logLength > 0 ? logLength : 1), '\0');
-    if (logLength > 0) glGetShaderInfoLog(id, logLength, nullptr, log.data());
-    if (status == GL_FALSE) {
+    std::vector<char> buffer(static_cast<std::size_t>(logLength > 0 ? logLength : 1), '\0');
+    if (logLength > 0) glGetShaderInfoLog(id, logLength, nullptr, buffer.data());
+    compiled = status != GL_FALSE;
+    log = buffer.data();
+    return id;
+}
+
+/// Compiles one stage; a failure prints the stage's log and is otherwise ignored.
+GLuint compileStage(GLenum stage, const std::string& code, const std::string& name) {
+    bool compiled = false;
+    std::string log;
+    const GLuint id = compileWithLog(stage, code, compiled, log);
+    if (!compiled) {
         std::cout << (stage == GL_VERTEX_SHADER ? "VertexShader Log (" : "FragmentShader Log (") << name << "): "
                   << std::endl;
-        std::cout << log.data() << std::endl;
+        std::cout << log << std::endl;
     }
     return id;
 }
@@ -90,19 +101,9 @@ void GLProgram::swap(GLProgram& other) noexcept {
 }
 
 bool GLProgram::compiles(bool vertex, const std::string& code, std::string& log) {
-    const GLuint id = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* text = code.c_str();
-    glShaderSource(id, 1, &text, nullptr);
-    glCompileShader(id);
-    GLint status = GL_FALSE;
-    GLint logLength = 0;
-    glGetShaderiv(id, GL_COMPILE_STATUS, &status);
-    glGetShaderiv(id, GL_INFO_LOG_LENGTH, &logLength);
-    std::vector<char> buffer(static_cast<std::size_t>(logLength > 0 ? logLength : 1), '\0');
-    if (logLength > 0) glGetShaderInfoLog(id, logLength, nullptr, buffer.data());
-    glDeleteShader(id);
-    log = buffer.data();
-    return status != GL_FALSE;
+    bool compiled = false;
+    glDeleteShader(compileWithLog(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, code, compiled, log));
+    return compiled;
 }
 
 void GLProgram::release() {

@@ -99,7 +99,6 @@ struct GpuPassProfiler::State {
 
     // Timing by a clock between glFinish calls: this frame's clock, the open segment's pass and
     // start, and the milliseconds of each pass so far in this frame (negative: not drawn).
-    bool wallFrame = false;
     Clock frameClock = Clock::TimerQueries;
     GpuPass wallPass = GpuPass::Geometry;
     double wallStart = 0.0;
@@ -107,6 +106,8 @@ struct GpuPassProfiler::State {
 
     std::uint64_t dropped = 0;
     std::uint64_t collected = 0;
+
+    [[nodiscard]] bool byClock() const { return frameClock != Clock::TimerQueries; }
 
     void record(std::size_t pass, float ms) {
         samples[pass][sampleNext[pass]] = ms;
@@ -122,7 +123,7 @@ void GpuPassProfiler::setEnabled(bool on) {
     if (on == enabled()) return;
     if (!on) {
         // A query left running would keep its target busy in the context.
-        if (m_State->queryRunning && !m_State->wallFrame) glEndQuery(GL_TIME_ELAPSED);
+        if (m_State->queryRunning && !m_State->byClock()) glEndQuery(GL_TIME_ELAPSED);
         m_State.reset();
         return;
     }
@@ -150,7 +151,6 @@ void GpuPassProfiler::beginFrame() {
     collect(s.slot);
     s.segmentsUsed[s.slot].fill(0);
     s.frameClock = m_Clock;
-    s.wallFrame = m_Clock != Clock::TimerQueries;
     s.wallMs.fill(-1.0);
     s.inFrame = true;
 }
@@ -162,7 +162,7 @@ void GpuPassProfiler::endFrame() {
     s.depth = 0;
     s.overflow = 0;
     s.inFrame = false;
-    if (s.wallFrame) {
+    if (s.byClock()) {
         for (std::size_t pass = 0; pass < GPU_PASS_COUNT; ++pass)
             if (s.wallMs[pass] >= 0.0) s.record(pass, static_cast<float>(s.wallMs[pass]));
         ++s.collected;
@@ -206,7 +206,7 @@ void GpuPassProfiler::collect(std::size_t slot) {
 
 void GpuPassProfiler::startSegment(GpuPass pass) {
     State& s = *m_State;
-    if (s.wallFrame) {
+    if (s.byClock()) {
         glFinish(); // what came before is not this pass's work
         s.wallPass = pass;
         s.wallStart = nowMs(s.frameClock);
@@ -223,7 +223,7 @@ void GpuPassProfiler::startSegment(GpuPass pass) {
 void GpuPassProfiler::endSegment() {
     State& s = *m_State;
     if (!s.queryRunning) return;
-    if (s.wallFrame) {
+    if (s.byClock()) {
         glFinish();
         const double ms = nowMs(s.frameClock) - s.wallStart;
         double& total = s.wallMs[indexOf(s.wallPass)];
