@@ -2,6 +2,7 @@
 // ResourceManager: the handle table of registered assets and the engine window. Main thread only.
 
 #include "core/WindowHooks.h"
+#include "resources/BlockDecoding.h"
 #include "resources/EngineResource.h"
 #include "resources/HandleManager.h"
 
@@ -80,11 +81,17 @@ public:
     /// after every resource is gone and before the window closes.
     void setReportGLObjectsAtExit(bool report) { reportGLObjectsAtExit = report; }
 
+    /// How textures read from block-compressed files are uploaded from now on (see
+    /// BlockFormatUpload); textures already uploaded keep their form until they load again.
+    void setBlockFormatUpload(BlockFormatUpload policy) { blockUpload = policy; }
+    [[nodiscard]] BlockFormatUpload blockFormatUpload() const { return blockUpload; }
+
 private:
     std::unique_ptr<epriv::HandleManager> handleManager;
     std::unique_ptr<epriv::AssetReloader> reloader;
     std::unique_ptr<EngineWindow> window;
     bool reportGLObjectsAtExit = false;
+    BlockFormatUpload blockUpload = BlockFormatUpload::Automatic;
 };
 
 } // namespace Engine

@@ -3,7 +3,9 @@
 #include "core/EngineGlobals.h"
 #include "gl/GLExtensions.h"
 #include "gl/GLStateCache.h"
+#include "resources/BlockDecoding.h"
 #include "resources/DDS.h"
+#include "resources/ResourceManager.h"
 #include "resources/ImageFile.h"
 
 #include <GL/glew.h>
@@ -118,7 +120,7 @@ struct Texture::impl {
     void decodeImage(TextureImage& image);
     [[nodiscard]] bool hasData() const;
     void upload();
-    void uploadLevel(GLenum levelTarget, const MipmapLevel& level) const;
+    void uploadLevel(GLenum levelTarget, const MipmapLevel& level, bool decodeBlocks) const;
 };
 
 void Texture::impl::readMissingData() {
@@ -182,9 +184,18 @@ void Texture::impl::decodeImage(TextureImage& image) {
     image.pixelFormat = GL_RGBA;
 }
 
-void Texture::impl::uploadLevel(GLenum levelTarget, const MipmapLevel& level) const {
+void Texture::impl::uploadLevel(GLenum levelTarget, const MipmapLevel& level, bool decodeBlocks) const {
     const TextureImage& first = images.front();
     const void* data = level.pixels.empty() ? nullptr : level.pixels.data();
+    if (decodeBlocks && level.compressedSize != 0 && epriv::dds::canDecodeBlocks(first.internalFormat)) {
+        const std::vector<std::uint8_t> texels = epriv::dds::decodeBlocks(
+            first.internalFormat, level.width, level.height, level.pixels.data(), level.pixels.size());
+        if (!texels.empty()) {
+            glTexImage2D(levelTarget, level.level, epriv::dds::decodedInternalFormat(first.internalFormat),
+                         level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            return;
+        }
+    }
     if (isCompressedFormat(first.internalFormat) && level.compressedSize != 0) {
         glCompressedTexImage2D(levelTarget, level.level, static_cast<GLenum>(first.internalFormat), level.width,
                                level.height, 0, static_cast<GLsizei>(level.compressedSize), data);
@@ -209,14 +220,19 @@ void Texture::impl::upload() {
     textures.assign(1, genAndBindTexture(target));
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const ResourceManager* resources = epriv::Core::resourceManager;
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    const bool decodeBlocks = epriv::dds::decodesBlockFormats(
+        resources != nullptr ? resources->blockFormatUpload() : BlockFormatUpload::Automatic,
+        renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
     switch (type) {
     case TextureType::Texture2D:
-        for (const MipmapLevel& level : images.front().levels) uploadLevel(target, level);
+        for (const MipmapLevel& level : images.front().levels) uploadLevel(target, level, decodeBlocks);
         break;
     case TextureType::CubeMap:
         for (std::size_t i = 0; i < images.size() && i < 6; ++i)
             for (const MipmapLevel& level : images[i].levels)
-                uploadLevel(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), level);
+                uploadLevel(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), level, decodeBlocks);
         break;
     case TextureType::RenderTarget: {
         const TextureImage& first = images.front();

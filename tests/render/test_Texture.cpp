@@ -6,6 +6,7 @@
 #include "RenderFixture.h"
 
 #include "core/EngineWindow.h"
+#include "resources/BlockDecoding.h"
 #include "resources/DDS.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
@@ -115,6 +116,9 @@ TEST_P(ToolMadeDDS, LoadsLevelByLevelAndUploads) {
         GTEST_SKIP() << c.tool << " is not installed (tools/install-deps.sh installs imagemagick and libnvtt-bin)";
     ASSERT_TRUE(run(dir, c.command)) << c.command;
 
+    // The file's blocks as they are, even on a software rasteriser.
+    Engine::ResourceManager resources;
+    resources.setBlockFormatUpload(Engine::BlockFormatUpload::Compressed);
     Texture texture(path("out.dds"), false, GL_SRGB8_ALPHA8);
     EXPECT_EQ(texture.type(), TextureType::Texture2D);
     ASSERT_EQ(texture.images().size(), 1u);
@@ -192,6 +196,70 @@ TEST_F(TextureTest, NvassembledCubeMapUploadsSixFaces) {
     EXPECT_NEAR(rgba[2], 255, 8);
     for (GLenum pname : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
         EXPECT_EQ(textureParameter(GL_TEXTURE_CUBE_MAP, pname), GL_CLAMP_TO_EDGE);
+}
+
+TEST_F(TextureTest, DecodedBlocksMatchWhatTheDriverDecodes) {
+    // Random blocks hit every mode: DXT1 with c0 > c1 and c0 <= c1 (transparent black), DXT5 and
+    // RGTC alpha with six and eight steps. The driver's own decoding, read back as RGBA8, is the
+    // reference; a 6 x 5 image crops its edge blocks.
+    namespace dds = Engine::epriv::dds;
+    struct Case {
+        const char* name;
+        GLenum format;
+        std::size_t blockBytes;
+    };
+    const std::vector<Case> cases = {{"DXT1", GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8},
+                                     {"DXT3", GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 16},
+                                     {"DXT5", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 16},
+                                     {"RGTC1", GL_COMPRESSED_RED_RGTC1, 8},
+                                     {"RGTC2", GL_COMPRESSED_RG_RGTC2, 16}};
+    std::uint32_t seed = 12345;
+    const auto nextByte = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    for (const Case& c : cases) {
+        for (const auto& [width, height] : {std::pair{32, 16}, std::pair{6, 5}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) + "x" + std::to_string(height));
+            const std::size_t blocks = static_cast<std::size_t>((width + 3) / 4) * static_cast<std::size_t>((height + 3) / 4);
+            std::vector<std::uint8_t> bytes(blocks * c.blockBytes);
+            for (auto& b : bytes) b = nextByte();
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glCompressedTexImage2D(GL_TEXTURE_2D, 0, c.format, width, height, 0, static_cast<GLsizei>(bytes.size()),
+                                   bytes.data());
+            std::vector<std::uint8_t> driver(static_cast<std::size_t>(width * height) * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
+            glDeleteTextures(1, &texture);
+            ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+            ASSERT_TRUE(dds::canDecodeBlocks(static_cast<std::int32_t>(c.format)));
+            const std::vector<std::uint8_t> ours =
+                dds::decodeBlocks(static_cast<std::int32_t>(c.format), width, height, bytes.data(), bytes.size());
+            ASSERT_EQ(ours.size(), driver.size());
+            int worst = 0;
+            for (std::size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - driver[i]));
+            // The formats leave the rounding of interpolated steps to the implementation: one
+            // step in 255.
+            EXPECT_LE(worst, 1);
+            // One byte short of the blocks: nothing is decoded, nothing past the buffer is read.
+            EXPECT_TRUE(dds::decodeBlocks(static_cast<std::int32_t>(c.format), width, height, bytes.data(),
+                                          bytes.size() - 1)
+                            .empty());
+        }
+    }
+    EXPECT_FALSE(dds::canDecodeBlocks(GL_COMPRESSED_SIGNED_RED_RGTC1));
+    // Automatic decodes on Mesa's software rasterisers only.
+    for (const char* software : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer swrast"})
+        EXPECT_TRUE(dds::decodesBlockFormats(Engine::BlockFormatUpload::Automatic, software)) << software;
+    for (const char* hardware : {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "AMD Radeon RX 6600 (radeonsi, navi23)", ""})
+        EXPECT_FALSE(dds::decodesBlockFormats(Engine::BlockFormatUpload::Automatic, hardware)) << hardware;
+    EXPECT_TRUE(dds::decodesBlockFormats(Engine::BlockFormatUpload::Decoded, "NVIDIA GeForce RTX 3060/PCIe/SSE2"));
+    EXPECT_FALSE(dds::decodesBlockFormats(Engine::BlockFormatUpload::Compressed, "llvmpipe"));
+    EXPECT_EQ(dds::decodedInternalFormat(GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT), GL_SRGB8_ALPHA8);
+    EXPECT_EQ(dds::decodedInternalFormat(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT), GL_RGBA8);
 }
 
 TEST_F(TextureTest, Dxt1BlocksDecodeToTheirColour) {
@@ -312,16 +380,27 @@ TEST_F(TextureTest, DxtFilesTakeTheColourSpaceTheTextureAsksFor) {
         {"DXT5", 4096, GL_SRGB8_ALPHA8, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT},
         {"DXT5", 4096, GL_RGBA8, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
     };
+    // Decoded, the texels keep the colour space: sRGB blocks become sRGB bytes.
+    Engine::ResourceManager resources;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fourCC << " asked as 0x" << std::hex << c.requested);
-        const std::string file = path(std::string("space_") + c.fourCC + ".dds");
-        write(file, ddsFile(64, 64, 1, static_cast<std::uint32_t>(c.bytes), c.fourCC, c.bytes));
-        Engine::test::CaptureStdout quiet;
-        Texture texture(file, false, c.requested);
-        EXPECT_EQ(texture.images().front().internalFormat, c.uploaded);
-        ASSERT_NE(texture.address(), 0u);
-        texture.bind();
-        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), c.uploaded);
+        for (const auto policy : {Engine::BlockFormatUpload::Compressed, Engine::BlockFormatUpload::Decoded}) {
+            const bool decoded = policy == Engine::BlockFormatUpload::Decoded;
+            SCOPED_TRACE(testing::Message() << c.fourCC << " asked as 0x" << std::hex << c.requested
+                                            << (decoded ? ", decoded" : ", compressed"));
+            resources.setBlockFormatUpload(policy);
+            const std::string file = path(std::string("space_") + c.fourCC + ".dds");
+            write(file, ddsFile(64, 64, 1, static_cast<std::uint32_t>(c.bytes), c.fourCC, c.bytes));
+            Engine::test::CaptureStdout quiet;
+            Texture texture(file, false, c.requested);
+            // The CPU copy keeps the blocks either way.
+            EXPECT_EQ(texture.images().front().internalFormat, c.uploaded);
+            EXPECT_TRUE(texture.compressed());
+            ASSERT_NE(texture.address(), 0u);
+            texture.bind();
+            const GLint sRGB = c.requested == GL_SRGB8_ALPHA8 ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+            EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), decoded ? sRGB : c.uploaded);
+            EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED), decoded ? GL_FALSE : GL_TRUE);
+        }
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

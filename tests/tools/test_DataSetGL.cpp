@@ -9,6 +9,7 @@
 #include "DdsWriter.h"
 #include "support/GLContext.h"
 #include "ToolTestSupport.h"
+#include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 
 using namespace Engine::tools;
@@ -22,6 +23,9 @@ const std::filesystem::path dataFolder() { return std::filesystem::path(QUORVO_B
 } // namespace
 
 TEST_F(BakedTextures, UploadAsCompressedTexturesWithTheirLevels) {
+    // The blocks as baked, even on a software rasteriser.
+    Engine::ResourceManager resources;
+    resources.setBlockFormatUpload(Engine::BlockFormatUpload::Compressed);
     for (const std::string& file : dataSetFiles()) {
         if (std::filesystem::path(file).extension() != ".dds") continue;
         SCOPED_TRACE(file);
