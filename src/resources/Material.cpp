@@ -91,23 +91,6 @@ MaterialTextureUnits materialTextureUnits(MaterialComponentType slot) {
     return SLOT_UNITS.at(static_cast<std::size_t>(slot));
 }
 
-namespace {
-
-// Leaves no texture on the units of a slot the material lacks. Its flag keeps the programs from
-// using what is there, but a software rasteriser still samples a bound texture inside a branch
-// that no pixel takes, at the full cost of its format and filter; with nothing bound it samples
-// nothing.
-void unbindSlotUnits(MaterialComponentType slot) {
-    epriv::GLStateCache* cache = epriv::GLStateCache::current();
-    if (cache == nullptr) return;
-    const bool cube = slot == MaterialComponentType::Reflection || slot == MaterialComponentType::Refraction;
-    const MaterialTextureUnits units = materialTextureUnits(slot);
-    cache->bindTextureUnit(units.units[0], cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 0);
-    if (units.size() > 1) cache->bindTextureUnit(units.units[1], GL_TEXTURE_2D, 0);
-}
-
-} // namespace
-
 // -------------------------------------------------------------------------------------------------
 // MaterialComponent
 // -------------------------------------------------------------------------------------------------
@@ -301,12 +284,11 @@ void DefaultMaterialBindFunctor::operator()() const {
     std::array<float, MATERIAL_COMPONENT_COUNT> flags{};
     glm::vec4 data(0.0f);
     for (std::uint32_t i = 0; i < MATERIAL_COMPONENT_COUNT; ++i) {
-        const auto slot = static_cast<MaterialComponentType>(i);
-        MaterialComponent* component = material->getComponent(slot);
-        Texture* texture = component != nullptr ? component->texture() : nullptr;
+        MaterialComponent* component = material->getComponent(static_cast<MaterialComponentType>(i));
+        if (component == nullptr) continue;
+        Texture* texture = component->texture();
         if (texture == nullptr || texture->address() == 0) {
-            if (component != nullptr) component->unbind();
-            unbindSlotUnits(slot);
+            component->unbind();
             continue;
         }
         flags[i] = 1.0f;

@@ -5,7 +5,6 @@
 #include "MaterialTestSupport.h"
 
 #include "core/EngineGlobals.h"
-#include "gl/GLStateCache.h"
 #include "render/Renderer.h"
 #include "resources/Material.h"
 #include "resources/Texture.h"
@@ -73,34 +72,6 @@ TEST_F(MaterialTest, FourFilesFillTheFirstFourSlotsOnTheirUnits) {
     EXPECT_TRUE(material.getComponent(MaterialComponentType::Diffuse)->texture()->isToBeMipmapped());
     EXPECT_FALSE(material.getComponent(MaterialComponentType::Normal)->texture()->isToBeMipmapped());
     material.unbind();
-}
-
-TEST_F(MaterialTest, SlotsAMaterialLacksLeaveTheirUnitsEmpty) {
-    // After a hull with four maps, a diffuse-only material must not leave the hull's maps on the
-    // other units: a software rasteriser would sample them under the off flags all the same.
-    Material hull("FullHull", writeImage("full_d.png"), writeImage("full_n.png"), writeImage("full_g.png"),
-                  writeImage("full_s.png"));
-    Material plain("PlainWall", writeImage("plain_d.png"));
-    hull.bind();
-    plain.bind();
-    glActiveTexture(GL_TEXTURE0);
-    EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)),
-              plain.getComponent(MaterialComponentType::Diffuse)->texture()->address());
-    for (GLenum unit = 1; unit <= 11; ++unit) {
-        SCOPED_TRACE(unit);
-        glActiveTexture(GL_TEXTURE0 + unit);
-        EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), 0);
-        EXPECT_EQ(integer(GL_TEXTURE_BINDING_CUBE_MAP), 0);
-    }
-    // The units were switched behind the state cache's back.
-    if (auto* cache = Engine::epriv::GLStateCache::current()) cache->invalidate();
-    // Binding the hull again puts its maps back.
-    hull.bind();
-    glActiveTexture(GL_TEXTURE1);
-    EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)),
-              hull.getComponent(MaterialComponentType::Normal)->texture()->address());
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    hull.unbind();
 }
 
 TEST_F(MaterialTest, ReflectionAndRefractionSamplersKeepUnitsOfTheirOwn) {
