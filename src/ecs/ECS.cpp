@@ -50,8 +50,8 @@ template <class TEntity> bool ECS<TEntity>::destroyEntity(const TEntity& entity)
 template <class TEntity> void ECS<TEntity>::preUpdate(Scene& scene, const double&) {
     if (m_JustAddedEntities.empty()) return;
     // Taken out first: an entity created by a notification joins the next frame's list.
-    std::vector<TEntity, PoolAllocator<TEntity>> added;
-    added.swap(m_JustAddedEntities);
+    StableVector<TEntity> added(TEntity::ID_MASK);
+    added.swap(m_JustAddedEntities); // `added` returns the storage when it goes
     for (auto& system : m_Systems) {
         if (!system) continue;
         for (TEntity& entity : added) system->onEntityAddedToScene(entity, scene);
@@ -88,9 +88,10 @@ template <class TEntity> void ECS<TEntity>::postUpdate() {
     // An entity created and destroyed within the same frame is never announced: its slot may
     // already belong to someone else by the next preUpdate.
     if (!m_JustAddedEntities.empty()) {
-        std::erase_if(m_JustAddedEntities, [this](const TEntity& e) {
+        const TEntity* kept = std::remove_if(m_JustAddedEntities.begin(), m_JustAddedEntities.end(), [this](const TEntity& e) {
             return m_SlotState[e.ID - 1] != SlotState::Alive || !(m_EntityPool[e.ID - 1] == e);
         });
+        m_JustAddedEntities.truncate(static_cast<std::size_t>(kept - m_JustAddedEntities.begin()));
     }
     std::vector<std::uint32_t>().swap(m_DestroyedEntities);
 }

@@ -99,10 +99,24 @@ public:
         m_Size = count;
     }
 
+    /// Destroys the elements from position `count` on; nothing happens when size() <= `count`.
+    void truncate(std::size_t count) noexcept {
+        if (count >= m_Size) return;
+        std::destroy(m_Data + count, m_Data + m_Size);
+        m_Size = count;
+    }
+
     /// Destroys every element; the storage stays.
-    void clear() noexcept {
-        std::destroy(m_Data, m_Data + m_Size);
-        m_Size = 0;
+    void clear() noexcept { truncate(0); }
+
+    /// Exchanges elements and storage with `other`; no element moves.
+    void swap(StableVector& other) noexcept {
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+        std::swap(m_CommittedBytes, other.m_CommittedBytes);
+        std::swap(m_MaxSize, other.m_MaxSize);
+        std::swap(m_Storage, other.m_Storage);
     }
 
 private:
