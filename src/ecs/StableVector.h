@@ -70,12 +70,12 @@ public:
 
     /// Makes room for `count` elements in all. @throws std::length_error past maxSize().
     void reserve(std::size_t count) {
-        if (count > m_Capacity) grow(count);
+        if (count > m_Capacity) grow(count, Touch::Later);
     }
 
     /// Constructs an element at the end from `args`; on an exception nothing changes.
     template <class... Args> T& emplace_back(Args&&... args) {
-        if (m_Size == m_Capacity) grow(m_Size + 1);
+        if (m_Size == m_Capacity) grow(m_Size + 1, Touch::Now);
         T* slot = ::new (static_cast<void*>(m_Data + m_Size)) T(std::forward<Args>(args)...);
         ++m_Size;
         return *slot;
@@ -91,7 +91,7 @@ public:
     /// Grows with copies of `value` or destroys elements from the end until size() is `count`.
     void resize(std::size_t count, const T& value) {
         if (count > m_Size) {
-            reserve(count);
+            if (count > m_Capacity) grow(count, Touch::Now);
             std::uninitialized_fill(m_Data + m_Size, m_Data + count, value);
         } else {
             std::destroy(m_Data + count, m_Data + m_Size);
@@ -122,27 +122,36 @@ public:
 private:
     static_assert(alignof(T) <= 4096, "elements are placed at page boundaries");
 
-    void grow(std::size_t minCapacity) {
+    // Whether the elements of a growth are about to be written (emplace_back, resize) or only
+    // made room for (reserve).
+    enum class Touch { Now, Later };
+
+    void grow(std::size_t minCapacity, Touch touch) {
         if (minCapacity > m_MaxSize) throw std::length_error("StableVector: more elements than its maximum");
         if (m_Storage == Storage::Reserved && m_Data == nullptr) {
             m_Data = static_cast<T*>(AddressSpace::reserve(m_MaxSize * sizeof(T)));
             if (m_Data == nullptr) m_Storage = Storage::Heap;
         }
         if (m_Storage == Storage::Reserved)
-            commitUpTo(minCapacity);
+            commitUpTo(minCapacity, touch);
         else
             moveToLargerBlock(minCapacity);
     }
 
     // Commits at least twice what is committed, in whole pages, and in whole huge pages once past
     // the first, so that a large array is backed by huge pages where the platform offers them.
-    void commitUpTo(std::size_t minCapacity) {
+    // A growth that is written at once has its small pages backed in one call rather than one
+    // fault per page; huge pages fault once per 2 MiB anyway and are left to the first touch, so
+    // that a large array holds no more memory than it has filled.
+    void commitUpTo(std::size_t minCapacity, Touch touch) {
         const std::size_t page = AddressSpace::pageSize();
         const std::size_t limit = roundUp(m_MaxSize * sizeof(T), page);
         std::size_t bytes = std::max(minCapacity * sizeof(T), 2 * m_CommittedBytes);
         bytes = roundUp(bytes, bytes >= AddressSpace::HUGE_PAGE ? AddressSpace::HUGE_PAGE : page);
         bytes = std::min(bytes, limit);
-        AddressSpace::commit(reinterpret_cast<char*>(m_Data) + m_CommittedBytes, bytes - m_CommittedBytes);
+        char* const begin = reinterpret_cast<char*>(m_Data) + m_CommittedBytes;
+        AddressSpace::commit(begin, bytes - m_CommittedBytes);
+        if (touch == Touch::Now && bytes <= AddressSpace::HUGE_PAGE) AddressSpace::populate(begin, bytes - m_CommittedBytes);
         m_CommittedBytes = bytes;
         m_Capacity = std::min(m_MaxSize, bytes / sizeof(T));
     }
