@@ -95,7 +95,9 @@ long minorPageFaults() {
 
 // Creates n entities with one component each in a fresh world; with `reserved`, the registry and
 // the pool are reserved first (and timed): what is left without reallocation. `page_faults`
-// counts the minor page faults per creation of n entities.
+// counts the minor page faults per creation of n entities. The two cases run side by side; on a
+// busy machine compare their medians from one run, for example with
+// --benchmark_filter=CreateAndAdd --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 void createAndAdd(benchmark::State& state, bool reserved) {
     const auto n = static_cast<std::size_t>(state.range(0));
     long faults = 0;

@@ -50,7 +50,7 @@ void commit(void* begin, std::size_t bytes) {
     if (VirtualAlloc(begin, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) throw std::bad_alloc();
 }
 
-// First touches are served one page at a time; Windows has no cheaper way for private memory.
+// Left to the first touch of each page here.
 void populate(void*, std::size_t) noexcept {}
 
 void release(void* begin, std::size_t) noexcept {
