@@ -12,19 +12,24 @@ template <class TEntity> ECS<TEntity>::~ECS() {
 }
 
 template <class TEntity> TEntity ECS<TEntity>::createEntity(Scene& scene) {
-    if (m_Freelist.empty()) {
+    std::uint32_t i;
+    if (m_Freelist.empty()) { // a fresh slot, as if pushed onto the free list and popped again
+        i = static_cast<std::uint32_t>(m_EntityPool.size());
         m_EntityPool.emplace_back(0, 0);
         m_SlotState.push_back(SlotState::Free);
-        m_Freelist.push_back(static_cast<std::uint32_t>(m_EntityPool.size() - 1));
+    } else {
+        i = m_Freelist.back();
+        m_Freelist.pop_back();
     }
-    const std::uint32_t i = m_Freelist.back();
-    m_Freelist.pop_back();
     TEntity& slot = m_EntityPool[i];
-    slot.ID = (i + 1) & TEntity::ID_MASK;
-    slot.sceneID = scene.id() & TEntity::SCENE_MASK;
+    // Built in a register and stored whole: writing the fields one by one and reading the word
+    // back stalls on every creation.
+    TEntity entity(i + 1, scene.id());
+    entity.versionID = slot.versionID;
+    slot = entity;
     m_SlotState[i] = SlotState::Alive;
-    m_JustAddedEntities.push_back(slot);
-    return slot;
+    m_JustAddedEntities.push_back(entity);
+    return entity;
 }
 
 template <class TEntity> void ECS<TEntity>::reserveEntities(std::size_t count) {
