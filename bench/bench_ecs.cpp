@@ -26,6 +26,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace Engine;
@@ -84,13 +85,26 @@ struct Populated {
     std::vector<Entity> entities; // in random order
 };
 
+// Minor page faults of this process so far: first touches of fresh memory, one per page (or per
+// huge page).
+long minorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Creates n entities with one component each in a fresh world; with `reserved`, the registry and
-// the pool are reserved first (and timed): what is left without reallocation.
+// the pool are reserved first (and timed): what is left without reallocation. `page_faults`
+// counts the minor page faults per creation of n entities. The two cases run side by side; on a
+// busy machine compare their medians from one run, for example with
+// --benchmark_filter=CreateAndAdd --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 void createAndAdd(benchmark::State& state, bool reserved) {
     const auto n = static_cast<std::size_t>(state.range(0));
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>();
+        const long faultsBefore = minorPageFaults();
         state.ResumeTiming();
         auto& ecs = world->ecs();
         if (reserved) {
@@ -102,9 +116,11 @@ void createAndAdd(benchmark::State& state, bool reserved) {
             benchmark::DoNotOptimize(ecs.addComponent<Payload16>(e, 1.0f));
         }
         state.PauseTiming();
+        faults += minorPageFaults() - faultsBefore;
         world.reset();
         state.ResumeTiming();
     }
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 

@@ -50,6 +50,9 @@ void commit(void* begin, std::size_t bytes) {
     if (VirtualAlloc(begin, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) throw std::bad_alloc();
 }
 
+// Left to the first touch of each page here.
+void populate(void*, std::size_t) noexcept {}
+
 void release(void* begin, std::size_t) noexcept {
     if (begin != nullptr) VirtualFree(begin, 0, MEM_RELEASE);
 }
@@ -91,6 +94,13 @@ void commit(void* begin, std::size_t bytes) {
     if (mprotect(begin, bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
 }
 
+void populate([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(MADV_POPULATE_WRITE)
+    // Linux 5.14 and later; older kernels refuse the advice and the pages fault in as usual.
+    if (bytes != 0) madvise(begin, bytes, MADV_POPULATE_WRITE);
+#endif
+}
+
 void release(void* begin, std::size_t bytes) noexcept {
     if (begin != nullptr) munmap(begin, mappedSize(bytes));
 }
@@ -99,6 +109,7 @@ void release(void* begin, std::size_t bytes) noexcept {
 
 void* reserve(std::size_t) { return nullptr; }
 void commit(void*, std::size_t) { throw std::bad_alloc(); }
+void populate(void*, std::size_t) noexcept {}
 void release(void*, std::size_t) noexcept {}
 
 #endif

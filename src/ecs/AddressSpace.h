@@ -28,6 +28,13 @@ inline constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
  */
 void commit(void* begin, std::size_t bytes);
 
+/**
+ * @brief Backs committed pages [`begin`, `begin` + `bytes`) with memory now, in one call, instead
+ *        of one page fault per page at their first write. Advice only: where the platform cannot,
+ *        the pages are backed at first touch as usual.
+ */
+void populate(void* begin, std::size_t bytes) noexcept;
+
 /// Returns a whole range from reserve(); `bytes` is the value given to reserve().
 void release(void* begin, std::size_t bytes) noexcept;
 

@@ -12,19 +12,24 @@ template <class TEntity> ECS<TEntity>::~ECS() {
 }
 
 template <class TEntity> TEntity ECS<TEntity>::createEntity(Scene& scene) {
-    if (m_Freelist.empty()) {
+    std::uint32_t i;
+    if (m_Freelist.empty()) { // a fresh slot, as if pushed onto the free list and popped again
+        i = static_cast<std::uint32_t>(m_EntityPool.size());
         m_EntityPool.emplace_back(0, 0);
         m_SlotState.push_back(SlotState::Free);
-        m_Freelist.push_back(static_cast<std::uint32_t>(m_EntityPool.size() - 1));
+    } else {
+        i = m_Freelist.back();
+        m_Freelist.pop_back();
     }
-    const std::uint32_t i = m_Freelist.back();
-    m_Freelist.pop_back();
     TEntity& slot = m_EntityPool[i];
-    slot.ID = (i + 1) & TEntity::ID_MASK;
-    slot.sceneID = scene.id() & TEntity::SCENE_MASK;
+    // Built in a register and stored whole: writing the fields one by one and reading the word
+    // back stalls on every creation.
+    TEntity entity(i + 1, scene.id());
+    entity.versionID = slot.versionID;
+    slot = entity;
     m_SlotState[i] = SlotState::Alive;
-    m_JustAddedEntities.push_back(slot);
-    return slot;
+    m_JustAddedEntities.push_back(entity);
+    return entity;
 }
 
 template <class TEntity> void ECS<TEntity>::reserveEntities(std::size_t count) {
@@ -50,8 +55,8 @@ template <class TEntity> bool ECS<TEntity>::destroyEntity(const TEntity& entity)
 template <class TEntity> void ECS<TEntity>::preUpdate(Scene& scene, const double&) {
     if (m_JustAddedEntities.empty()) return;
     // Taken out first: an entity created by a notification joins the next frame's list.
-    std::vector<TEntity, PoolAllocator<TEntity>> added;
-    added.swap(m_JustAddedEntities);
+    StableVector<TEntity> added(TEntity::ID_MASK);
+    added.swap(m_JustAddedEntities); // `added` returns the storage when it goes
     for (auto& system : m_Systems) {
         if (!system) continue;
         for (TEntity& entity : added) system->onEntityAddedToScene(entity, scene);
@@ -88,9 +93,10 @@ template <class TEntity> void ECS<TEntity>::postUpdate() {
     // An entity created and destroyed within the same frame is never announced: its slot may
     // already belong to someone else by the next preUpdate.
     if (!m_JustAddedEntities.empty()) {
-        std::erase_if(m_JustAddedEntities, [this](const TEntity& e) {
+        const TEntity* kept = std::remove_if(m_JustAddedEntities.begin(), m_JustAddedEntities.end(), [this](const TEntity& e) {
             return m_SlotState[e.ID - 1] != SlotState::Alive || !(m_EntityPool[e.ID - 1] == e);
         });
+        m_JustAddedEntities.truncate(static_cast<std::size_t>(kept - m_JustAddedEntities.begin()));
     }
     std::vector<std::uint32_t>().swap(m_DestroyedEntities);
 }

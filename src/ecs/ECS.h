@@ -11,7 +11,6 @@
 #include "ecs/ECSComponentPool.h"
 #include "ecs/ECSSystem.h"
 #include "ecs/Entity.h"
-#include "ecs/PoolAllocator.h"
 #include "ecs/StableVector.h"
 
 #include <cstdint>
@@ -136,11 +135,11 @@ private:
         return static_cast<ECSComponentPool<TEntity, T>*>(m_ComponentPools[id].get());
     }
 
-    // The per-entity lists are megabytes with a million entities. The two that only grow are
-    // StableVectors, which grow without copying; the list of new entities is emptied every frame.
+    // The per-entity lists are megabytes with a million entities: StableVectors, which grow
+    // without copying. The list of new entities gives its storage back every frame.
     StableVector<TEntity> m_EntityPool{TEntity::ID_MASK};
     std::vector<std::uint32_t> m_Freelist;
-    std::vector<TEntity, PoolAllocator<TEntity>> m_JustAddedEntities;
+    StableVector<TEntity> m_JustAddedEntities{TEntity::ID_MASK};
     std::vector<std::uint32_t> m_DestroyedEntities;
     std::vector<std::unique_ptr<SparseSet<TEntity>>> m_ComponentPools;
     std::vector<std::unique_ptr<ECSSystem<TEntity>>> m_Systems;

@@ -88,8 +88,10 @@ public:
         const std::uint32_t n = entity.ID;
         if (n == 0) return nullptr;
         const std::uint32_t i = n - 1;
-        if (i >= this->m_Sparse.size())
-            this->m_Sparse.resize(n, 0); // a new entity index: no component yet
+        if (i == this->m_Sparse.size()) // the next entity index, the usual case: no component yet
+            this->m_Sparse.emplace_back(0u);
+        else if (i > this->m_Sparse.size())
+            this->m_Sparse.resize(n, 0);
         else if (this->m_Sparse[i] != 0)
             return nullptr;
         m_Dense.emplace_back(entity, std::forward<Args>(args)...);

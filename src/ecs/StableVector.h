@@ -2,8 +2,11 @@
 // StableVector: a contiguous, growable array whose elements never move when it grows. It knows
 // the most elements it can ever hold, reserves addresses for all of them at the first growth and
 // commits memory behind them as it fills (see AddressSpace), so growing costs neither a copy nor
-// a move per element and pointers to elements survive growth. Where the platform cannot reserve
-// the addresses, it falls back to heap storage that grows by moving its elements, like a vector.
+// a move per element and pointers to elements survive growth. Its first HEAD_BYTES live in small
+// pages, backed a growth step at a time in one call; the rest in huge pages where the platform
+// has them, so a large array costs about one page fault per 2 MiB however it was grown and a
+// small one holds no huge page. Where the platform cannot reserve the addresses, it falls back to
+// heap storage that grows by moving its elements, like a vector.
 //
 // Only growth is stable: pop_back() and assignment through operator[] change elements in place,
 // as usual.
@@ -31,6 +34,9 @@ enum class StableStorage {
 template <class T> class StableVector {
 public:
     using Storage = StableStorage;
+
+    /// The first bytes of a reserved array, backed by small pages; the rest by huge pages.
+    static constexpr std::size_t HEAD_BYTES = std::size_t(256) << 10;
 
     /**
      * @param maxSize the most elements this array can ever hold; growing past it throws
@@ -99,10 +105,27 @@ public:
         m_Size = count;
     }
 
+    /// Destroys the elements from position `count` on; nothing happens when size() <= `count`.
+    void truncate(std::size_t count) noexcept {
+        if (count >= m_Size) return;
+        std::destroy(m_Data + count, m_Data + m_Size);
+        m_Size = count;
+    }
+
     /// Destroys every element; the storage stays.
-    void clear() noexcept {
-        std::destroy(m_Data, m_Data + m_Size);
-        m_Size = 0;
+    void clear() noexcept { truncate(0); }
+
+    /// Exchanges elements and storage with `other`; no element moves.
+    void swap(StableVector& other) noexcept {
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+        std::swap(m_CommittedBytes, other.m_CommittedBytes);
+        std::swap(m_Offset, other.m_Offset);
+        std::swap(m_HeadBytes, other.m_HeadBytes);
+        std::swap(m_LimitBytes, other.m_LimitBytes);
+        std::swap(m_MaxSize, other.m_MaxSize);
+        std::swap(m_Storage, other.m_Storage);
     }
 
 private:
@@ -110,25 +133,49 @@ private:
 
     void grow(std::size_t minCapacity) {
         if (minCapacity > m_MaxSize) throw std::length_error("StableVector: more elements than its maximum");
-        if (m_Storage == Storage::Reserved && m_Data == nullptr) {
-            m_Data = static_cast<T*>(AddressSpace::reserve(m_MaxSize * sizeof(T)));
-            if (m_Data == nullptr) m_Storage = Storage::Heap;
-        }
+        if (m_Storage == Storage::Reserved && m_Data == nullptr) reserveRange();
         if (m_Storage == Storage::Reserved)
             commitUpTo(minCapacity);
         else
             moveToLargerBlock(minCapacity);
     }
 
-    // Commits at least twice what is committed, in whole pages, and in whole huge pages once past
-    // the first, so that a large array is backed by huge pages where the platform offers them.
-    void commitUpTo(std::size_t minCapacity) {
+    // The range holds a head of small pages and then whole huge pages: an array larger than the
+    // head starts HEAD_BYTES before a huge-page boundary, so that what it holds past its head is
+    // backed by huge pages however it grows, where the platform offers them. An array that never
+    // outgrows its head (the lists of a small scene) stays in small pages.
+    void reserveRange() {
         const std::size_t page = AddressSpace::pageSize();
-        const std::size_t limit = roundUp(m_MaxSize * sizeof(T), page);
+        const std::size_t bytes = roundUp(m_MaxSize * sizeof(T), page);
+        if (bytes <= HEAD_BYTES) {
+            m_Offset = 0;
+            m_HeadBytes = m_LimitBytes = bytes;
+        } else {
+            m_Offset = AddressSpace::HUGE_PAGE - HEAD_BYTES;
+            m_HeadBytes = HEAD_BYTES;
+            m_LimitBytes = HEAD_BYTES + roundUp(bytes - HEAD_BYTES, AddressSpace::HUGE_PAGE);
+        }
+        char* const range = static_cast<char*>(AddressSpace::reserve(m_Offset + m_LimitBytes));
+        if (range == nullptr)
+            m_Storage = Storage::Heap;
+        else
+            m_Data = reinterpret_cast<T*>(range + m_Offset);
+    }
+
+    // Commits at least twice what is committed: in whole pages within the head, in whole huge
+    // pages past it. The small pages of the head are backed in one call rather than one fault per
+    // page, so the head holds at most twice what the array needs of it; huge pages fault once per
+    // 2 MiB anyway and are left to their first touch, so that past its head an array holds at
+    // most one huge page more than it has filled.
+    void commitUpTo(std::size_t minCapacity) {
         std::size_t bytes = std::max(minCapacity * sizeof(T), 2 * m_CommittedBytes);
-        bytes = roundUp(bytes, bytes >= AddressSpace::HUGE_PAGE ? AddressSpace::HUGE_PAGE : page);
-        bytes = std::min(bytes, limit);
-        AddressSpace::commit(reinterpret_cast<char*>(m_Data) + m_CommittedBytes, bytes - m_CommittedBytes);
+        bytes = bytes <= m_HeadBytes ? roundUp(bytes, AddressSpace::pageSize())
+                                     : m_HeadBytes + roundUp(bytes - m_HeadBytes, AddressSpace::HUGE_PAGE);
+        bytes = std::min(bytes, m_LimitBytes);
+        char* const begin = reinterpret_cast<char*>(m_Data) + m_CommittedBytes;
+        AddressSpace::commit(begin, bytes - m_CommittedBytes);
+        if (m_CommittedBytes < m_HeadBytes)
+            AddressSpace::populate(begin, std::min(bytes, m_HeadBytes) - m_CommittedBytes);
         m_CommittedBytes = bytes;
         m_Capacity = std::min(m_MaxSize, bytes / sizeof(T));
     }
@@ -156,7 +203,7 @@ private:
     void releaseStorage() noexcept {
         if (m_Data == nullptr) return;
         if (m_Storage == Storage::Reserved)
-            AddressSpace::release(m_Data, m_MaxSize * sizeof(T));
+            AddressSpace::release(reinterpret_cast<char*>(m_Data) - m_Offset, m_Offset + m_LimitBytes);
         else
             ::operator delete(m_Data, std::align_val_t(alignof(T)));
         m_Data = nullptr;
@@ -170,6 +217,9 @@ private:
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
     std::size_t m_CommittedBytes = 0;
+    std::size_t m_Offset = 0;     // reserved bytes before m_Data
+    std::size_t m_HeadBytes = 0;  // bytes from m_Data kept in small pages
+    std::size_t m_LimitBytes = 0; // reserved bytes from m_Data
     std::size_t m_MaxSize;
     Storage m_Storage;
 };

@@ -1,6 +1,7 @@
 #include "EcsTestSupport.h"
 
 #include "ecs/ComponentAccess.h"
+#include "ecs/ComponentBaseClass.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentName.h"
 #include "ecs/EntityWrapper.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace Engine;
 using Engine::test::SceneFixture;
@@ -26,6 +28,12 @@ const BitsCase kBits[] = {
     {"largest fields", (1u << 21) - 1, 127, 15, (1u << 21) - 1, 127, 0xFFFFFFFFu},
     {"id and scene masked", (1u << 21) | 5u, 128 | 3u, 0, 5, 3, 0x00600005u},
     {"version in the top bits", 7, 2, 9, 7, 2, 0x90400007u},
+};
+
+// A component that remembers a number, for checking which entity's data a lookup returns.
+struct Numbered : ComponentBaseClass {
+    Numbered(const Entity& owner, std::uint32_t v) : ComponentBaseClass(owner), value(v) {}
+    std::uint32_t value;
 };
 
 } // namespace
@@ -201,4 +209,55 @@ TEST_F(EntityRegistry, WrappersTakeConsecutiveIdsAndLeaveTheirEntityBehind) {
     }
     ASSERT_NE(getComponent<ComponentName>(first), nullptr);
     EXPECT_EQ(getComponent<ComponentName>(first)->name(), "kept");
+}
+
+// Enough entities that every per-entity list and the pool outgrow the small pages they start in:
+// slots, versions, components and announcements survive each growth step, and the slots freed at
+// the end of a frame are handed out again most recent first, one version on.
+TEST_F(EntityRegistry, ManyEntitiesKeepSlotsVersionsAndComponentsAsTheListsGrow) {
+    constexpr std::uint32_t N = 100000; // 400 KB per list of entities
+    Scene& scene = makeScene("many");
+    auto& ecs = scene.ecs();
+    std::vector<std::uint32_t> announced;
+    epriv::ECSSystemCI ci;
+    ci.setOnEntityAddedToSceneFunction([&announced](void*, Entity& e, Scene&) { announced.push_back(e.ID); });
+    ecs.registerComponentType<Numbered>(ci);
+
+    std::vector<Entity> entities;
+    for (std::uint32_t k = 1; k <= N; ++k) {
+        Entity e = ecs.createEntity(scene);
+        ASSERT_EQ(e.ID, k);
+        ASSERT_EQ(e.versionID, 0u);
+        ASSERT_NE(ecs.addComponent<Numbered>(e, k * 7), nullptr);
+        entities.push_back(e);
+    }
+    ASSERT_EQ(ecs.justAddedEntities().size(), N);
+    ecs.preUpdate(scene, 0.0);
+    ASSERT_EQ(announced.size(), N) << "each new entity is announced once";
+    for (std::uint32_t k = 0; k < N; ++k) ASSERT_EQ(announced[k], k + 1) << "in creation order";
+    EXPECT_TRUE(ecs.justAddedEntities().empty());
+
+    for (std::uint32_t k = 3; k <= N; k += 3) ASSERT_TRUE(ecs.destroyEntity(entities[k - 1]));
+    ecs.postUpdate();
+    std::uint32_t expectedID = N - N % 3; // the last one destroyed comes back first
+    for (std::uint32_t k = 3; k <= N; k += 3, expectedID -= 3) {
+        Entity e = ecs.createEntity(scene);
+        ASSERT_EQ(e.ID, expectedID);
+        ASSERT_EQ(e.versionID, 1u);
+        EXPECT_FALSE(ecs.isAlive(entities[e.ID - 1])) << "the old handle of a reused slot is stale";
+        ASSERT_NE(ecs.addComponent<Numbered>(e, e.ID * 11), nullptr);
+        entities[e.ID - 1] = e;
+    }
+    EXPECT_EQ(ecs.createEntity(scene).ID, N + 1) << "no slot is free twice";
+    ASSERT_EQ(ecs.entityPool().size(), N + 1);
+
+    for (std::uint32_t id = 1; id <= N; ++id) {
+        const Entity& e = entities[id - 1];
+        ASSERT_TRUE(ecs.isAlive(e)) << id;
+        ASSERT_EQ(ecs.entityPool()[id - 1], e) << id;
+        const Numbered* c = ecs.getComponent<Numbered>(e);
+        ASSERT_NE(c, nullptr) << id;
+        ASSERT_EQ(c->owner(), e) << id;
+        ASSERT_EQ(c->value, id * (id % 3 == 0 ? 11 : 7)) << id;
+    }
 }

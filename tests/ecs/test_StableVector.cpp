@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,6 +20,7 @@
 #include <vector>
 
 using Engine::epriv::ECSComponentPool;
+namespace AddressSpace = Engine::epriv::AddressSpace;
 using Engine::epriv::StableStorage;
 using Engine::epriv::StableVector;
 
@@ -164,3 +172,65 @@ TEST(StableVector, HeapGrowthCopiesWhatCannotBeMovedSafely) {
     }
     EXPECT_EQ(CopiedOnGrowth::live, 0);
 }
+
+TEST(StableVector, SwapExchangesElementsAndTruncateDestroysTheTail) {
+    for (const StableStorage storage : {StableStorage::Reserved, StableStorage::Heap}) {
+        SCOPED_TRACE(storageName(storage));
+        Counted::live = 0;
+        {
+            StableVector<Counted> a(100000, storage), b(100000, storage);
+            for (int k = 0; k < 20000; ++k) a.emplace_back(Entity(static_cast<std::uint32_t>(k + 1), 1), k);
+            b.emplace_back(Entity(1, 2), -1);
+            const Counted* first = &a[0];
+            a.swap(b);
+            ASSERT_EQ(b.size(), 20000u);
+            ASSERT_EQ(a.size(), 1u);
+            EXPECT_EQ(&b[0], first) << "a swap moves no element";
+            EXPECT_EQ(a[0].owner(), Entity(1, 2));
+            for (int k = 20000; k < 30000; ++k) b.emplace_back(Entity(static_cast<std::uint32_t>(k + 1), 1), k);
+            b.truncate(15000);
+            b.truncate(20000); // longer than the array: nothing happens
+            ASSERT_EQ(b.size(), 15000u);
+            EXPECT_EQ(Counted::live, 15001);
+            for (int k = 0; k < 15000; ++k) ASSERT_EQ(*b[static_cast<std::size_t>(k)].value, k);
+        }
+        EXPECT_EQ(Counted::live, 0);
+    }
+}
+
+#if defined(__linux__)
+
+namespace {
+
+// Bytes of [begin, begin + bytes) that are backed by memory now.
+std::size_t residentBytes(const void* begin, std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin) / page * page;
+    const std::size_t pages = (reinterpret_cast<std::uintptr_t>(begin) + bytes - start + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void*>(start), pages * page, resident.data()) != 0) return SIZE_MAX;
+    return page * static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+} // namespace
+
+// Growing one element at a time, an array holds at most twice what it needs while it fits in its
+// head of small pages, and past the head at most one huge page more than it needs: a small scene's
+// lists take no huge page, and a large one's take no more than a reserved array's.
+TEST(StableVector, MemoryFollowsTheElementsHeld) {
+    const std::size_t page = AddressSpace::pageSize();
+    const std::size_t head = StableVector<std::uint32_t>::HEAD_BYTES;
+    for (const std::size_t count : {std::size_t(1000), std::size_t(50000), std::size_t(100000), std::size_t(1) << 20}) {
+        SCOPED_TRACE(count);
+        StableVector<std::uint32_t> v(Entity::ID_MASK);
+        for (std::size_t k = 0; k < count; ++k) v.emplace_back(static_cast<std::uint32_t>(k));
+        const std::size_t used = count * sizeof(std::uint32_t);
+        const std::size_t limit = used <= head ? std::max(page, 2 * used)
+                                               : head + (used - head + AddressSpace::HUGE_PAGE - 1) / AddressSpace::HUGE_PAGE * AddressSpace::HUGE_PAGE;
+        const std::size_t resident = residentBytes(v.data(), v.capacity() * sizeof(std::uint32_t));
+        EXPECT_GE(resident, used);
+        EXPECT_LE(resident, limit);
+    }
+}
+
+#endif
