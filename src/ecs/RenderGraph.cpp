@@ -93,6 +93,7 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
             // Where nothing moved since the last frame the order still holds: checking is linear,
             // sorting is not.
             const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+            meshNode->keysFresh = true;
             if (std::is_sorted(keyed.begin(), keyed.end(), nearer)) continue;
             std::sort(keyed.begin(), keyed.end(), nearer);
             for (std::size_t i = 0; i < keyed.size(); ++i) meshNode->instances[i] = keyed[i].second;
@@ -106,7 +107,15 @@ enum DrawKind : std::uint8_t { NOT_DRAWN = 0, IN_RUN = 1, ON_ITS_OWN = 2 };
 
 void prepareMeshNode(RenderGraphMeshNode& node, const glm::vec3& origin) {
     const auto& instances = node.instances;
-    const std::size_t size = instances.size();
+    std::size_t size = instances.size();
+    // Right after a sort the instances that failed culling are the last ones: they need not be
+    // read again.
+    if (node.keysFresh && node.sortScratch.size() == size)
+        size = static_cast<std::size_t>(
+            std::partition_point(node.sortScratch.begin(), node.sortScratch.end(),
+                                 [](const std::pair<float, MeshInstance*>& k) { return k.first != UNSEEN; }) -
+            node.sortScratch.begin());
+    node.keysFresh = false;
     node.drawKinds.resize(size);
     std::array<std::uint32_t, MAX_RANGES> counts{};
     std::array<std::uint32_t, MAX_RANGES> offsets{};
@@ -183,6 +192,7 @@ void removeFromRenderGraph(RenderGraph& graph, const MeshInstance* instance) {
                 if (meshNode->members.erase(instance) != 0) {
                     std::erase(meshNode->instances, instance);
                     meshNode->prepared = false; // its steps may name the instance
+                    meshNode->keysFresh = false;
                 }
 }
 

@@ -39,6 +39,9 @@ struct RenderGraphMeshNode {
     std::unordered_set<const MeshInstance*> members;
     /// Distance and instance pairs of the last sort, kept so that sorting allocates only once.
     std::vector<std::pair<float, MeshInstance*>> sortScratch;
+    /// Set by a sort, cleared by the next preparation: `sortScratch` then holds this frame's keys
+    /// in the order of `instances`, the unseen ones last.
+    bool keysFresh = false;
 
     // Instanced drawing, written by `RenderGraphShaderNode::prepareInstances` and consumed by the
     // next draw. The vectors keep their capacity: a steady frame allocates nothing.

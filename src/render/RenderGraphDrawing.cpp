@@ -130,6 +130,7 @@ void drawRenderGraphNode(RenderGraphShaderNode& node, InstanceBuffer* instances)
             if (instances != nullptr && meshNode->prepared) drawPrepared(*meshNode, mesh, program, material, *instances);
             else drawOneByOne(*meshNode, mesh);
             meshNode->prepared = false; // the next frame prepares again
+            meshNode->keysFresh = false;
             restore(manager, program, material);
             mesh.unbind();
         }
