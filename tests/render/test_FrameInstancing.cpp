@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -59,6 +60,7 @@ struct Case {
     const char* name;
     std::uint32_t stage; // 0 unsorted, 1 sorted by distance
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class FrameInstancingStages : public FrameInstancing, public ::testing::WithParamInterface<Case> {};
 
