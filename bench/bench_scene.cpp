@@ -4,16 +4,20 @@
 // camera, so that about one in nine passes culling, as in a scene that surrounds the player.
 //
 // Timed per frame: the scene's update (logic, body refresh, camera planes, culling), the ordering
-// of the render graph nearest first, and the submission of the visible cubes' draw calls to
-// OpenGL without waiting for the GPU. Submission needs a context: the benchmark makes a hidden one
+// of the render graph nearest first with the writing of the visible cubes' per-instance records
+// (on the workers), and the submission of the draw calls to OpenGL without waiting for the GPU:
+// instanced (one call per run of plain instances of a mesh) or, with instancing off, one call per
+// visible cube. Submission needs a context: the benchmark makes a hidden one
 // and sets the renderer up once, so run it with a display (tools/with-display.sh). The counters
 // split the frame into its parts, each in nanoseconds per object, on the wall clock and in CPU time
 // of all the process's threads (`*_cpu_ns`, which a busy machine does not inflate); `visible` is
-// the share of objects drawn.
+// the share of objects drawn, `draw_calls` the calls per frame and `submit_share` the submission's
+// part of the frame's CPU time.
 // Mesa's llvmpipe draws on the CPU: run with LP_NUM_THREADS=0 so that its rasterising happens at
 // the untimed finish between frames on the main thread and not beside the engine's workers.
 //
-// Arguments: object count, worker count of the pool that runs the parallel updates.
+// Arguments: object count, worker count of the pool that runs the parallel updates, instancing on
+// (1) or off (0).
 
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
@@ -23,9 +27,11 @@
 #include "ecs/ComponentLogic.h"
 #include "ecs/ComponentModel.h"
 #include "ecs/EntityWrapper.h"
+#include "ecs/RenderGraph.h"
 #include "ecs/Scene.h"
 #include "ecs/SceneManager.h"
 #include "gl/GLContextVersion.h"
+#include "render/InstanceBuffer.h"
 #include "render/RenderGraphDrawing.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
@@ -90,6 +96,7 @@ struct Engine3D {
         manager->onContextCreated(WIDTH, HEIGHT);
         scenes = std::make_unique<SceneManager>();
         quietly([this] { manager->renderer().init(); });
+        instances = std::make_unique<epriv::InstanceBuffer>(manager->glState());
         ready = true;
     }
 
@@ -98,6 +105,7 @@ struct Engine3D {
     std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<epriv::RenderManager> manager;
     std::unique_ptr<SceneManager> scenes; // owns the scenes
+    std::unique_ptr<epriv::InstanceBuffer> instances;
     bool ready = false;
 };
 
@@ -163,10 +171,11 @@ SceneOfObjects& sceneOf(Engine3D& engine, std::size_t count) {
 // on the wall clock and in CPU time of the whole process (the engine's main thread and workers).
 struct FrameTimes {
     double update = 0, sort = 0, submit = 0;
+    double drawCalls = 0;
     double updateCpu = 0, sortCpu = 0, submitCpu = 0;
     double engineMainCpu = 0; // the main thread's own CPU time in update and sort
 };
-void frame(Scene& scene, Camera& camera, FrameTimes& times) {
+void frame(Scene& scene, Camera& camera, epriv::InstanceBuffer* instances, FrameTimes& times) {
     const double dt = 1.0 / 60.0;
     const Clock::time_point t0 = Clock::now();
     const double c0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -175,11 +184,14 @@ void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     const Clock::time_point t1 = Clock::now();
     const double c1 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const glm::vec3 eye = camera.getComponent<ComponentBody>()->position();
-    for (const auto& node : scene.renderGraph(0)) node->sort(eye);
+    for (const auto& node : scene.renderGraph(0)) {
+        node->sort(eye);
+        if (instances != nullptr) epriv::prepareRenderGraphNode(*node, eye);
+    }
     const Clock::time_point t2 = Clock::now();
     const double c2 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double m2 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    for (const auto& node : scene.renderGraph(0)) Engine::epriv::drawRenderGraphNode(*node);
+    for (const auto& node : scene.renderGraph(0)) Engine::epriv::drawRenderGraphNode(*node, instances);
     const Clock::time_point t3 = Clock::now();
     const double c3 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     times.update += nanoseconds(t1 - t0);
@@ -189,6 +201,16 @@ void frame(Scene& scene, Camera& camera, FrameTimes& times) {
     times.sortCpu += c2 - c1;
     times.submitCpu += c3 - c2;
     times.engineMainCpu += m2 - m0;
+    // The calls issued: a prepared node's steps, else one per visible instance.
+    for (const auto& node : scene.renderGraph(0))
+        for (const auto& materialNode : node->materialNodes)
+            for (const auto& meshNode : materialNode->meshNodes) {
+                if (instances != nullptr) {
+                    times.drawCalls += static_cast<double>(meshNode->steps.size());
+                    continue;
+                }
+                for (const MeshInstance* instance : meshNode->instances) times.drawCalls += instance->passedRenderCheck ? 1 : 0;
+            }
 }
 
 void BM_SceneFrame(benchmark::State& state) {
@@ -199,13 +221,14 @@ void BM_SceneFrame(benchmark::State& state) {
     }
     const auto count = static_cast<std::size_t>(state.range(0));
     const auto workers = static_cast<unsigned>(state.range(1));
+    epriv::InstanceBuffer* instances = state.range(2) != 0 ? engine->instances.get() : nullptr;
     epriv::ThreadManager pool(workers); // the parallel updates use it
     SceneOfObjects& world = sceneOf(*engine, count);
     epriv::RenderManager& manager = *engine->manager;
     manager.bindFramebuffer(0);
     manager.setViewport(0, 0, static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
     FrameTimes warmUp; // the new objects' notifications and the driver's first compilations
-    frame(*world.scene, *world.camera, warmUp);
+    frame(*world.scene, *world.camera, instances, warmUp);
     glFinish();
 
     FrameTimes times;
@@ -213,7 +236,7 @@ void BM_SceneFrame(benchmark::State& state) {
     for (auto _ : state) {
         const double main0 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double process0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        frame(*world.scene, *world.camera, times);
+        frame(*world.scene, *world.camera, instances, times);
         mainCpu += cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
         processCpu += cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         state.PauseTiming();
@@ -240,10 +263,14 @@ void BM_SceneFrame(benchmark::State& state) {
     state.counters["engine_critical_path_ns"] =
         (times.engineMainCpu + (engineCpu - times.engineMainCpu) / workers) * perObject;
     state.counters["visible"] = static_cast<double>(drawn) / static_cast<double>(count);
+    state.counters["draw_calls"] = times.drawCalls / static_cast<double>(state.iterations());
+    const double frameCpu = times.updateCpu + times.sortCpu + times.submitCpu;
+    state.counters["total_cpu_ns"] = frameCpu * perObject;
+    state.counters["submit_share"] = frameCpu > 0 ? times.submitCpu / frameCpu : 0.0;
 }
 BENCHMARK(BM_SceneFrame)
-    ->ArgNames({"objects", "workers"})
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 2}})
+    ->ArgNames({"objects", "workers", "instancing"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 2}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

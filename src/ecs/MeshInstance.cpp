@@ -126,6 +126,29 @@ void MeshInstance::bindUniforms(double dt) {
     }
 }
 
+bool MeshInstance::drawsAsPlainInstance() const {
+    if (!m_AnimationQueue.empty() || m_Mesh == nullptr || m_Mesh->getSkeleton() != nullptr) return false;
+    const auto* bind = bindFunctor().target<DefaultMeshInstanceBindFunctor>();
+    const auto* unbind = unbindFunctor().target<DefaultMeshInstanceUnbindFunctor>();
+    return bind != nullptr && bind->instance == this && unbind != nullptr && unbind->instance == this;
+}
+
+void MeshInstance::writeInstanceRecord(InstanceRecord& record, const glm::vec3& origin) const {
+    glm::mat4 body(1.0f);
+    if (const ComponentBody* b = getComponent<ComponentBody>(m_Owner)) body = b->modelMatrix();
+    // The same products as bindUniforms, so that both ways of drawing see the same numbers.
+    glm::mat4 model = body * m_ModelMatrix;
+    const glm::mat3 normal = epriv::normalMatrixOf(model);
+    model[3][0] -= origin.x;
+    model[3][1] -= origin.y;
+    model[3][2] -= origin.z;
+    record.model = model;
+    record.color = color;
+    record.normal0 = glm::vec4(normal[0], godsRaysColor.r);
+    record.normal1 = glm::vec4(normal[1], godsRaysColor.g);
+    record.normal2 = glm::vec4(normal[2], godsRaysColor.b);
+}
+
 void DefaultMeshInstanceBindFunctor::operator()() const { instance->bindUniforms(instance->frameStep); }
 
 } // namespace Engine

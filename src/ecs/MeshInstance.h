@@ -10,6 +10,7 @@
 // model system's workers while the main thread waits).
 
 #include "ecs/Entity.h"
+#include "ecs/InstanceRecord.h"
 #include "resources/EngineResource.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -85,6 +86,21 @@ public:
      * duration.
      */
     void bindUniforms(double dt);
+
+    /**
+     * @brief Whether this instance can be drawn in an instanced call: it still has the default
+     * bind and unbind functors (bound to itself), no queued animation and a mesh without a
+     * skeleton. Anything else needs its own bind around its own draw.
+     */
+    [[nodiscard]] bool drawsAsPlainInstance() const;
+
+    /**
+     * @brief Writes what `bindUniforms` would upload for a draw, as one instanced draw's record:
+     * "Model" minus `origin` in its translation (the position the geometry vertex source
+     * subtracts), "NormalMatrix", "Object_Color" and "Gods_Rays_Color". Reads the owner's body;
+     * safe on a worker while the main thread waits.
+     */
+    void writeInstanceRecord(InstanceRecord& record, const glm::vec3& origin) const;
 
     /**
      * @brief Queues animation `name` of the skeleton of `mesh` (this instance's mesh when null).

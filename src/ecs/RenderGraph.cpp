@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -43,20 +44,25 @@ constexpr std::size_t PARALLEL_SORT_KEYS = 4096;
 // The sort key of an instance that will not be drawn this frame.
 constexpr float UNSEEN = std::numeric_limits<float>::infinity();
 
-// Runs work(begin, end) over [0, size) in one range per worker of the pool and waits for them;
-// without a pool, for few items or while the pool has other jobs, in one range on this thread.
-// The sort runs inside the frame's drawing: waiting for a pending load there would also run its
-// completion callback (a GPU upload) between two draws.
-template <class Work> void forRangesInParallel(std::size_t size, const Work& work) {
+// The most ranges one node is split into.
+constexpr std::size_t MAX_RANGES = 64;
+
+// Runs work(range, begin, end) over [0, size) in one range per worker of the pool (at most
+// MAX_RANGES) and waits for them; without a pool, for few items or while the pool has other
+// jobs, in one range on this thread. Returns the number of ranges. The graph's work runs inside
+// the frame's drawing: waiting for a pending load there would also run its completion callback
+// (a GPU upload) between two draws.
+template <class Work> std::size_t forRangesInParallel(std::size_t size, const Work& work) {
     ThreadManager* pool = Core::threadManager;
-    if (pool == nullptr || size < PARALLEL_SORT_KEYS || pool->getPendingJobCount() != 0) {
-        work(std::size_t(0), size);
-        return;
+    if (pool == nullptr || size < PARALLEL_SORT_KEYS || pool->getPendingJobCount() != 0 || pool->getWorkerCount() < 2) {
+        work(std::size_t(0), std::size_t(0), size);
+        return 1;
     }
-    const std::size_t ranges = pool->getWorkerCount();
+    const std::size_t ranges = std::min<std::size_t>(pool->getWorkerCount(), MAX_RANGES);
     for (std::size_t r = 0; r < ranges; ++r)
-        pool->addJob([&work, begin = size * r / ranges, end = size * (r + 1) / ranges] { work(begin, end); });
+        pool->addJob([&work, r, begin = size * r / ranges, end = size * (r + 1) / ranges] { work(r, begin, end); });
     pool->waitForAll();
+    return ranges;
 }
 
 } // namespace
@@ -78,7 +84,7 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
             // Each key reads the owner's body and model at random places in memory: the workers
             // share that out while the components stay untouched. Instances that failed this
             // frame's culling are not drawn, so their order does not matter: they go last unread.
-            forRangesInParallel(instances.size(), [&keyed, &instances, &distance](std::size_t begin, std::size_t end) {
+            forRangesInParallel(instances.size(), [&keyed, &instances, &distance](std::size_t, std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i) {
                     MeshInstance* instance = instances[i];
                     keyed[i] = {instance->passedRenderCheck ? distance(instance) : UNSEEN, instance};
@@ -87,6 +93,7 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
             // Where nothing moved since the last frame the order still holds: checking is linear,
             // sorting is not.
             const auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+            meshNode->keysFresh = true;
             if (std::is_sorted(keyed.begin(), keyed.end(), nearer)) continue;
             std::sort(keyed.begin(), keyed.end(), nearer);
             for (std::size_t i = 0; i < keyed.size(); ++i) meshNode->instances[i] = keyed[i].second;
@@ -94,11 +101,99 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
     }
 }
 
+namespace {
+
+enum DrawKind : std::uint8_t { NOT_DRAWN = 0, IN_RUN = 1, ON_ITS_OWN = 2 };
+
+void prepareMeshNode(RenderGraphMeshNode& node, const glm::vec3& origin) {
+    const auto& instances = node.instances;
+    std::size_t size = instances.size();
+    // Right after a sort the instances that failed culling are the last ones: they need not be
+    // read again.
+    if (node.keysFresh && node.sortScratch.size() == size)
+        size = static_cast<std::size_t>(
+            std::partition_point(node.sortScratch.begin(), node.sortScratch.end(),
+                                 [](const std::pair<float, MeshInstance*>& k) { return k.first != UNSEEN; }) -
+            node.sortScratch.begin());
+    node.keysFresh = false;
+    node.drawKinds.resize(size);
+    std::array<std::uint32_t, MAX_RANGES> counts{};
+    std::array<std::uint32_t, MAX_RANGES> offsets{};
+    // First the kind of every instance and the records each range will write...
+    const std::size_t ranges =
+        forRangesInParallel(size, [&node, &instances, &counts](std::size_t r, std::size_t begin, std::size_t end) {
+            std::uint32_t plain = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                const MeshInstance* instance = instances[i];
+                DrawKind kind = NOT_DRAWN;
+                if (instance->passedRenderCheck) kind = instance->drawsAsPlainInstance() ? IN_RUN : ON_ITS_OWN;
+                node.drawKinds[i] = kind;
+                plain += kind == IN_RUN ? 1 : 0;
+            }
+            counts[r] = plain;
+        });
+    std::uint32_t total = 0;
+    for (std::size_t r = 0; r < ranges; ++r) {
+        offsets[r] = total;
+        total += counts[r];
+    }
+    // ...then the records, each range from its own offset. Same split, since the size is the same.
+    node.records.resize(total);
+    const std::size_t sameRanges =
+        forRangesInParallel(size, [&node, &instances, &offsets, &origin](std::size_t r, std::size_t begin, std::size_t end) {
+            InstanceRecord* out = node.records.data() + offsets[r];
+            for (std::size_t i = begin; i < end; ++i)
+                if (node.drawKinds[i] == IN_RUN) instances[i]->writeInstanceRecord(*out++, origin);
+        });
+    if (sameRanges != ranges) {
+        // The pool's state changed between the two passes (a job arrived): write them here.
+        InstanceRecord* out = node.records.data();
+        for (std::size_t i = 0; i < size; ++i)
+            if (node.drawKinds[i] == IN_RUN) instances[i]->writeInstanceRecord(*out++, origin);
+    }
+    // The draws, in order: one per run of consecutive plain instances, one per other instance.
+    node.steps.clear();
+    std::uint32_t written = 0;
+    bool inRun = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t kind = node.drawKinds[i];
+        if (kind == IN_RUN) {
+            if (inRun) {
+                ++node.steps.back().count;
+            } else {
+                node.steps.push_back({nullptr, written, 1});
+                inRun = true;
+            }
+            ++written;
+        } else if (kind == ON_ITS_OWN) {
+            node.steps.push_back({instances[i], 0, 0});
+            inRun = false;
+        }
+    }
+    node.prepared = true;
+}
+
+} // namespace
+
+void RenderGraphShaderNode::prepareInstances(const glm::vec3& origin) {
+    for (auto& materialNode : materialNodes)
+        for (auto& meshNode : materialNode->meshNodes) prepareMeshNode(*meshNode, origin);
+}
+
+void RenderGraphShaderNode::forgetPreparedInstances() {
+    for (auto& materialNode : materialNodes)
+        for (auto& meshNode : materialNode->meshNodes) meshNode->prepared = false;
+}
+
 void removeFromRenderGraph(RenderGraph& graph, const MeshInstance* instance) {
     for (auto& shaderNode : graph)
         for (auto& materialNode : shaderNode->materialNodes)
             for (auto& meshNode : materialNode->meshNodes)
-                if (meshNode->members.erase(instance) != 0) std::erase(meshNode->instances, instance);
+                if (meshNode->members.erase(instance) != 0) {
+                    std::erase(meshNode->instances, instance);
+                    meshNode->prepared = false; // its steps may name the instance
+                    meshNode->keysFresh = false;
+                }
 }
 
 } // namespace Engine::epriv

@@ -83,6 +83,7 @@ void EngineCore::update(const double& dt) {
 void EngineCore::runLoop() {
     EngineWindow& window = *resourceManager.getWindow();
     if (options.profile && Core::renderer) Core::renderer->profiler().setEnabled(true);
+    if (options.noInstancing && Core::renderer) Core::renderer->instancing = false;
     std::optional<double> startupMs;
     prepareInput();
     for (std::uint64_t frame = 1; !stopRequested; ++frame) {

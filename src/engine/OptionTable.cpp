@@ -23,6 +23,7 @@ const std::vector<OptionSpec>& engineOptions() {
         {"--timing-summary", "", "print the time of each frame phase at exit"},
         {"--physics-debug", "", "draw the physics wireframes from the start"},
         {"--profile", "", "print the GPU time of each pass, the CPU phases and start-up"},
+        {"--no-instancing", "", "draw every instance with a call of its own (for comparison)"},
         {"--gl-census", "F,...", "count live GL objects at exit (and after frames F)", true},
         {"--help", "", "list the options and exit"},
     };

@@ -83,6 +83,8 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
             options.physicsDebug = true;
         } else if (arg == "--profile") {
             options.profile = true;
+        } else if (arg == "--no-instancing") {
+            options.noInstancing = true;
         } else if (arg == "--gl-census") {
             options.glCensus = true;
         } else if (auto v = valueOf("--gl-census=")) {

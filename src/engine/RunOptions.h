@@ -31,6 +31,7 @@ struct RunOptions {
     bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
     bool physicsDebug = false;                  ///< --physics-debug: draw the physics wireframes
     bool profile = false;                       ///< --profile: GPU time per pass, CPU phases, start-up
+    bool noInstancing = false;                  ///< --no-instancing: one draw call per instance
     bool glCensus = false;                      ///< --gl-census[=F,...]: live GL objects at exit
     std::vector<std::uint64_t> glCensusFrames;  ///< ... and after each of the frames F
 

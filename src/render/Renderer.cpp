@@ -43,7 +43,7 @@ glm::mat4 makeOverlayProjection(unsigned w, unsigned h, float farPlane) {
 } // namespace
 
 Renderer::Renderer(RenderManager& renderManager, unsigned w, unsigned h)
-    : manager(renderManager), width(w), height(h), m_Overlay(renderManager) {
+    : manager(renderManager), width(w), height(h), m_Overlay(renderManager), m_Instances(renderManager.glState()) {
     m_OverlayProjection = makeOverlayProjection(w, h, OVERLAY_FAR_AT_START);
 }
 

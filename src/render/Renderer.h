@@ -13,6 +13,7 @@
 #include "gl/GLExtensions.h"
 #include "render/BuiltinResources.h"
 #include "render/FogSettings.h"
+#include "render/InstanceBuffer.h"
 #include "render/GpuPassProfiler.h"
 #include "render/ImageBasedLightSettings.h"
 #include "render/PostProcessSettings.h"
@@ -218,6 +219,9 @@ public:
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
     bool drawPhysicsDebug = false;
+    /// Draws the geometry stages' plain instances of one mesh in instanced calls; off: one draw
+    /// per instance.
+    bool instancing = true;
 
     /// Queues a text for this frame's overlay (a font's render request lands here).
     void queueText(Font& font, const std::string& text, const glm::vec2& position, const glm::vec4& color,
@@ -269,6 +273,7 @@ private:
     RendererPrograms m_Programs;
     BuiltinResources m_Builtins;
     std::unique_ptr<TiledLightingPass> m_TiledLighting;
+    InstanceBuffer m_Instances;
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;
     std::unique_ptr<FullscreenTriangle> m_ScreenTriangle;

@@ -47,6 +47,9 @@ public:
 
     void setCustomBindFunctor(BindFunctor functor) { m_BindFunctor = std::move(functor); }
     void setCustomUnbindFunctor(BindFunctor functor) { m_UnbindFunctor = std::move(functor); }
+    /// The functors installed now, for telling the default ones from custom ones.
+    [[nodiscard]] const BindFunctor& bindFunctor() const { return m_BindFunctor; }
+    [[nodiscard]] const BindFunctor& unbindFunctor() const { return m_UnbindFunctor; }
 
 private:
     BindFunctor m_BindFunctor;

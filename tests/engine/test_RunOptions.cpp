@@ -27,11 +27,13 @@ TEST(RunOptions, DefaultsKeepThePlainGame) {
     EXPECT_TRUE(o.inputScript.empty());
     EXPECT_FALSE(o.timingSummary);
     EXPECT_FALSE(o.physicsDebug);
+    EXPECT_FALSE(o.noInstancing);
 }
 
 TEST(RunOptions, ValidValues) {
     const RunOptions o = parse({"--frames=60", "--fixed-dt=0.0166", "--seed=42", "--screenshot=shot.png",
-                                "--input-script=keys.txt", "--timing-summary", "--duration=2.5", "--physics-debug"});
+                                "--input-script=keys.txt", "--timing-summary", "--duration=2.5", "--physics-debug",
+                                "--no-instancing"});
     EXPECT_EQ(*o.frames, 60u);
     EXPECT_DOUBLE_EQ(*o.fixedDt, 0.0166);
     EXPECT_EQ(*o.seed, 42u);
@@ -40,6 +42,7 @@ TEST(RunOptions, ValidValues) {
     EXPECT_EQ(o.inputScript, "keys.txt");
     EXPECT_TRUE(o.timingSummary);
     EXPECT_TRUE(o.physicsDebug);
+    EXPECT_TRUE(o.noInstancing);
     EXPECT_DOUBLE_EQ(*parse({"--fixed-dt=0"}).fixedDt, 0.0);
 
     EXPECT_TRUE(parse({"--gl-census"}).glCensus);

@@ -38,8 +38,13 @@ glm::vec3 cameraPositionOf(const Camera& camera) {
     return body ? body->position() : glm::vec3(0.0f);
 }
 
-void drawStage(Scene& scene, unsigned stage) {
-    for (const auto& node : scene.renderGraph(stage)) drawRenderGraphNode(*node);
+// `instances` null: one draw per instance. Otherwise the plain instances are drawn instanced,
+// their model matrices relative to `origin`.
+void drawStage(Scene& scene, unsigned stage, const glm::vec3& origin = glm::vec3(0.0f), InstanceBuffer* instances = nullptr) {
+    for (const auto& node : scene.renderGraph(stage)) {
+        if (instances != nullptr) prepareRenderGraphNode(*node, origin);
+        drawRenderGraphNode(*node, instances);
+    }
 }
 
 void sortAndDrawStage(Scene& scene, unsigned stage, const glm::vec3& cameraPosition) {
@@ -98,7 +103,14 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     cache.enableBlend(0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    drawStage(scene, STAGE_GEOMETRY);
+    // Instanced draws carry model matrices relative to the position the shaders subtract: the
+    // one in the camera block (CameraInfo3), which a render that is not the main one leaves as it
+    // was.
+    InstanceBuffer* instances = instancing && m_CameraBuffer != nullptr ? &m_Instances : nullptr;
+    float xyz[3];
+    std::memcpy(xyz, m_CameraStaging.data() + 6 * sizeof(glm::mat4) + 2 * sizeof(glm::vec4), sizeof(xyz));
+    const glm::vec3 origin(xyz[0], xyz[1], xyz[2]);
+    drawStage(scene, STAGE_GEOMETRY, origin, instances);
     // The sky writes only colour and normal: Misc keeps its clear value there, the light that the
     // sky gives the god rays.
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal}, "RGBA", true);
@@ -107,7 +119,15 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
         skyPass(scene, camera);
     }
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal, GBufferType::Misc}, "RGBA", true);
-    sortAndDrawStage(scene, STAGE_GEOMETRY_SORTED, cameraPositionOf(camera));
+    if (instances != nullptr) {
+        for (const auto& node : scene.renderGraph(STAGE_GEOMETRY_SORTED)) {
+            node->sort(cameraPositionOf(camera));
+            prepareRenderGraphNode(*node, origin);
+            drawRenderGraphNode(*node, instances);
+        }
+    } else {
+        sortAndDrawStage(scene, STAGE_GEOMETRY_SORTED, cameraPositionOf(camera));
+    }
 }
 
 void Renderer::skyPass(Scene& scene, Camera& camera) {

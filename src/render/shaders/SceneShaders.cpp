@@ -48,15 +48,15 @@ uniform vec4 MaterialDataA;
 uniform vec4 FirstConditionals;
 uniform vec4 SecondConditionals;
 uniform vec4 ThirdConditionals;
-uniform vec4 Object_Color;
 uniform vec4 Material_F0AndID;
-uniform vec3 Gods_Rays_Color;
 
 varying vec2 UV;
 varying vec3 Normals;
 varying vec3 WorldPosition;
 varying mat3 TBN;
 flat varying vec3 CamPosition;
+flat varying vec4 ObjectColor;
+flat varying vec3 GodsRaysColor;
 varying vec3 TangentCameraPos;
 varying vec3 TangentFragPos;
 
@@ -94,7 +94,7 @@ void main(){
     float smoothness = MaterialBasePropertiesOne.w;
     vec3 N = normalize(Normals);
     vec4 diffuseSample = texture2D(DiffuseTexture, UV);
-    vec4 color = Object_Color;
+    vec4 color = ObjectColor;
     float glow = MaterialBasePropertiesOne.x;
     float specular = 1.0;
 
@@ -163,7 +163,7 @@ void main(){
 
     gl_FragData[0] = color;
     gl_FragData[1] = vec4(encodedNormal, materialValue, Pack2FloatIntoFloat16(metalness, smoothness));
-    gl_FragData[2] = vec4(glow, specular, Pack2NibblesInto8BitChannel(Gods_Rays_Color.r, Gods_Rays_Color.g), Gods_Rays_Color.b);
+    gl_FragData[2] = vec4(glow, specular, Pack2NibblesInto8BitChannel(GodsRaysColor.r, GodsRaysColor.g), GodsRaysColor.b);
 }
 )GLSL";
 

@@ -43,7 +43,10 @@ void main(){
 
 // Meshes drawn into the geometry buffer. From GLSL 140 the scene is drawn relative to the
 // camera: the model translation loses CameraRealPosition (zero below 140). The packed normal,
-// binormal and tangent arrive with their components reversed.
+// binormal and tangent arrive with their components reversed. With InstancedDraw set the
+// per-object values come from the instance's record (locations 7 to 14): the model matrix already
+// relative to the camera, the colour, and the normal matrix's columns with the god-rays colour in
+// their w; otherwise from the uniforms. The colours go on to the fragment source.
 extern const std::string_view geometryVertex = R"GLSL(
 USE_LOG_DEPTH_VERTEX
 
@@ -54,11 +57,22 @@ layout (location = 3) in vec4 binormal;
 layout (location = 4) in vec4 tangent;
 layout (location = 5) in vec4 BoneIDs;
 layout (location = 6) in vec4 Weights;
+layout (location = 7) in vec4 InstanceModel0;
+layout (location = 8) in vec4 InstanceModel1;
+layout (location = 9) in vec4 InstanceModel2;
+layout (location = 10) in vec4 InstanceModel3;
+layout (location = 11) in vec4 InstanceColor;
+layout (location = 12) in vec4 InstanceNormal0;
+layout (location = 13) in vec4 InstanceNormal1;
+layout (location = 14) in vec4 InstanceNormal2;
 
 uniform mat4 Model;
 uniform mat3 NormalMatrix;
 uniform int AnimationPlaying;
 uniform mat4 gBones[100];
+uniform int InstancedDraw;
+uniform vec4 Object_Color;
+uniform vec3 Gods_Rays_Color;
 
 varying vec2 UV;
 varying vec3 Normals;
@@ -67,16 +81,30 @@ varying mat3 TBN;
 flat varying vec3 CamPosition;
 varying vec3 TangentCameraPos;
 varying vec3 TangentFragPos;
+flat varying vec4 ObjectColor;
+flat varying vec3 GodsRaysColor;
 
 void main(){
-    mat4 ModelMatrix = Model;
-    ModelMatrix[3][0] -= CameraRealPosition.x;
-    ModelMatrix[3][1] -= CameraRealPosition.y;
-    ModelMatrix[3][2] -= CameraRealPosition.z;
+    mat4 ModelMatrix;
+    mat3 NormalMatrixUsed;
+    if(InstancedDraw == 1){
+        ModelMatrix = mat4(InstanceModel0, InstanceModel1, InstanceModel2, InstanceModel3);
+        NormalMatrixUsed = mat3(InstanceNormal0.xyz, InstanceNormal1.xyz, InstanceNormal2.xyz);
+        ObjectColor = InstanceColor;
+        GodsRaysColor = vec3(InstanceNormal0.w, InstanceNormal1.w, InstanceNormal2.w);
+    }else{
+        ModelMatrix = Model;
+        ModelMatrix[3][0] -= CameraRealPosition.x;
+        ModelMatrix[3][1] -= CameraRealPosition.y;
+        ModelMatrix[3][2] -= CameraRealPosition.z;
+        NormalMatrixUsed = NormalMatrix;
+        ObjectColor = Object_Color;
+        GodsRaysColor = Gods_Rays_Color;
+    }
 
     mat4 BoneTransform = mat4(1.0);
     // A vertex that no bone weighs keeps its place instead of collapsing to the origin.
-    if(AnimationPlaying == 1 && Weights.x + Weights.y + Weights.z + Weights.w > 0.0){
+    if(InstancedDraw == 0 && AnimationPlaying == 1 && Weights.x + Weights.y + Weights.z + Weights.w > 0.0){
         BoneTransform  = gBones[int(BoneIDs.x)] * Weights.x;
         BoneTransform += gBones[int(BoneIDs.y)] * Weights.y;
         BoneTransform += gBones[int(BoneIDs.z)] * Weights.z;
@@ -87,9 +115,9 @@ void main(){
     vec3 BinormalTrans = (BoneTransform * vec4(binormal.zyx, 0.0)).xyz;
     vec3 TangentTrans = (BoneTransform * vec4(tangent.zyx, 0.0)).xyz;
 
-    Normals = NormalMatrix * NormalTrans;
-    vec3 B = NormalMatrix * BinormalTrans;
-    vec3 T = NormalMatrix * TangentTrans;
+    Normals = NormalMatrixUsed * NormalTrans;
+    vec3 B = NormalMatrixUsed * BinormalTrans;
+    vec3 T = NormalMatrixUsed * TangentTrans;
     TBN = mat3(T, B, Normals);
 
     vec4 worldPos = ModelMatrix * PosTrans;
