@@ -139,18 +139,17 @@ void prepareMeshNode(RenderGraphMeshNode& node, const glm::vec3& origin) {
     }
     // ...then the records, each range from its own offset. Same split, since the size is the same.
     node.records.resize(total);
-    const std::size_t sameRanges =
-        forRangesInParallel(size, [&node, &instances, &offsets, &origin](std::size_t r, std::size_t begin, std::size_t end) {
-            InstanceRecord* out = node.records.data() + offsets[r];
-            for (std::size_t i = begin; i < end; ++i)
-                if (node.drawKinds[i] == IN_RUN) instances[i]->writeInstanceRecord(*out++, origin);
-        });
-    if (sameRanges != ranges) {
-        // The pool's state changed between the two passes (a job arrived): write them here.
-        InstanceRecord* out = node.records.data();
-        for (std::size_t i = 0; i < size; ++i)
+    const auto writeRecords = [&node, &instances, &origin](std::uint32_t first, std::size_t begin, std::size_t end) {
+        InstanceRecord* out = node.records.data() + first;
+        for (std::size_t i = begin; i < end; ++i)
             if (node.drawKinds[i] == IN_RUN) instances[i]->writeInstanceRecord(*out++, origin);
-    }
+    };
+    const std::size_t sameRanges =
+        forRangesInParallel(size, [&writeRecords, &offsets](std::size_t r, std::size_t begin, std::size_t end) {
+            writeRecords(offsets[r], begin, end);
+        });
+    // The pool's state changed between the two passes (a job arrived): write them here.
+    if (sameRanges != ranges) writeRecords(0, 0, size);
     // The draws, in order: one per run of consecutive plain instances, one per other instance.
     node.steps.clear();
     std::uint32_t written = 0;

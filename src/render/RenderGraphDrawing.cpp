@@ -36,6 +36,11 @@ void pointInstanceAttributes(std::size_t offset) {
                               reinterpret_cast<const void*>(offset + a * sizeof(float) * 4));
 }
 
+void bindArrayBuffer(GLuint buffer) {
+    if (GLStateCache* cache = GLStateCache::current()) cache->bindBuffer(GL_ARRAY_BUFFER, buffer);
+    else glBindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
 void switchInstanceAttributes(bool on) {
     for (GLuint a = 0; a < INSTANCE_ATTRIBUTE_COUNT; ++a) {
         if (on) {
@@ -81,8 +86,7 @@ void drawPrepared(const RenderGraphMeshNode& meshNode, const Mesh& mesh, ShaderP
             continue;
         }
         if (!attributesOn) {
-            if (GLStateCache* cache = GLStateCache::current()) cache->bindBuffer(GL_ARRAY_BUFFER, instances.name());
-            else glBindBuffer(GL_ARRAY_BUFFER, instances.name());
+            bindArrayBuffer(instances.name());
             switchInstanceAttributes(true);
             if (baseInstance) pointInstanceAttributes(offset);
             attributesOn = true;
@@ -95,7 +99,7 @@ void drawPrepared(const RenderGraphMeshNode& meshNode, const Mesh& mesh, ShaderP
             glDrawElementsInstancedBaseInstance(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr,
                                                 static_cast<GLsizei>(step.count), step.first);
         } else {
-            if (GLStateCache* cache = GLStateCache::current()) cache->bindBuffer(GL_ARRAY_BUFFER, instances.name());
+            bindArrayBuffer(instances.name());
             pointInstanceAttributes(offset + std::size_t(step.first) * RECORD_BYTES);
             glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(step.count));
         }

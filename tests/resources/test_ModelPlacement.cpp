@@ -99,6 +99,13 @@ void expectSameCorners(const std::vector<glm::vec3>& got, const std::vector<glm:
     EXPECT_EQ(got.size(), expected.size());
 }
 
+// Writes `text` as `name` in `dir`; returns the file's path.
+std::string writeFile(const Engine::test::TempDirectory& dir, const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
 struct Imported {
     ModelImporter importer;
     std::vector<std::unique_ptr<Mesh>> meshes;
@@ -127,8 +134,7 @@ TEST(ModelPlacement, StaticMeshesStandWhereTheirNodesPutThem) {
         R"({"name":"mirrored","mesh":0,"scale":[-1,1,1]}],)"
         R"("scenes":[{"nodes":[0,1]}],"scene":0)");
     Engine::test::TempDirectory dir("placement");
-    const std::string path = (dir.path() / "placed.gltf").string();
-    std::ofstream(path) << json;
+    const std::string path = writeFile(dir, "placed.gltf", json);
 
     Imported model;
     import(path, model);
@@ -166,8 +172,7 @@ TEST(ModelPlacement, SkinnedMeshesStandInTheirRestPoseAndAnimationsMoveThemFromT
         R"("channels":[{"sampler":0,"target":{"node":1,"path":"translation"}}]}],)"
         R"("scenes":[{"nodes":[0,1]}],"scene":0)");
     Engine::test::TempDirectory dir("placement");
-    const std::string path = (dir.path() / "skinned.gltf").string();
-    std::ofstream(path) << json;
+    const std::string path = writeFile(dir, "skinned.gltf", json);
 
     Imported model;
     import(path, model);
@@ -203,8 +208,7 @@ TEST(ModelPlacement, TrianglesWithACornerAtInfinityAreLeftOutWithOneLine) {
     const std::string json = buffer.json(R"("meshes":[{"name":"far","primitives":[{"attributes":{"POSITION":0}}]}],)"
                                           R"("nodes":[{"name":"n","mesh":0}],"scenes":[{"nodes":[0]}],"scene":0)");
     Engine::test::TempDirectory dir("placement");
-    const std::string path = (dir.path() / "infinite.gltf").string();
-    std::ofstream(path) << json;
+    const std::string path = writeFile(dir, "infinite.gltf", json);
 
     Imported model;
     Engine::test::CaptureStdout out;
@@ -219,10 +223,10 @@ TEST(ModelPlacement, TrianglesWithACornerAtInfinityAreLeftOutWithOneLine) {
 TEST(ModelPlacement, APlyHeaderWithoutItsEndIsRefusedBeforeAssimpLoopsOnIt) {
     // Assimp 5.2's PLY reader never returns on this file (it starts the header over at its end).
     Engine::test::TempDirectory dir("placement");
-    const std::string path = (dir.path() / "endless.ply").string();
-    std::ofstream(path) << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                           "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_]eader\n"
-                           "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    const std::string path = writeFile(dir, "endless.ply",
+                                       "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                       "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                       "end_]eader\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
     ModelImporter importer;
     std::string error;
     EXPECT_FALSE(importer.open(path, error));
