@@ -47,6 +47,7 @@ void BuiltinResources::release() {
     m_SSAONoise.clear();
     m_UnregisteredBRDFTexture.reset();
     m_BRDFLookupTexture = nullptr;
+    m_BRDFGenerated = false;
 }
 
 Mesh* BuiltinResources::mesh(BuiltinMesh which) const { return m_Meshes.at(static_cast<std::size_t>(which)).get(); }
@@ -147,6 +148,7 @@ void BuiltinResources::generateBRDFLookupTable(GLStateCache& cache, ShaderP& pro
     fbo->unbind();
     fbo.reset();
     cache.bindFramebuffer(0);
+    m_BRDFGenerated = true;
 }
 
 } // namespace Engine::epriv

@@ -45,6 +45,8 @@ public:
      * lookup texture with `program` ("BRDF_Precompute_CookTorrance") over `triangle`.
      */
     void generateBRDFLookupTable(GLStateCache& cache, ShaderP& program, FullscreenTriangle& triangle);
+    /// Whether `generateBRDFLookupTable` has filled the lookup texture since `create`.
+    [[nodiscard]] bool brdfLookupTableGenerated() const { return m_BRDFGenerated; }
     /// Deletes everything it made but the registered BRDF texture, which its owner deletes.
     void release();
 
@@ -72,6 +74,7 @@ private:
     Texture* m_BRDFLookupTexture = nullptr;
     // Owns the lookup texture only when no resource manager exists to take it.
     std::unique_ptr<Texture> m_UnregisteredBRDFTexture;
+    bool m_BRDFGenerated = false;
     std::vector<glm::vec3> m_SSAONoise;
     std::uint32_t m_SSAONoiseTexture = 0;
     std::uint32_t m_SMAAAreaTexture = 0;

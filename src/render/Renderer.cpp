@@ -9,6 +9,7 @@
 #include "render/RenderManager.h"
 #include "render/ShaderP.h"
 #include "render/UniformBufferObject.h"
+#include "render/Skybox.h"
 #include "render/SkyboxCube.h"
 #include "render/passes/ScreenPass.h"
 #include "render/passes/TiledLightingPass.h"
@@ -119,14 +120,27 @@ void Renderer::init() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     cache.enable(GLCapability::DepthClamp);
 
-    // 13. BRDF lookup table.
-    if (ShaderP* brdf = program(RendererProgram::BRDFPrecomputeCookTorrance))
-        m_Builtins.generateBRDFLookupTable(cache, *brdf, *m_ScreenTriangle);
-
     // The geometry buffer of the window's size (also replaced on every context re-creation).
     m_GBuffer = std::make_unique<GBuffer>(width, height);
     cache.bindFramebuffer(0);
     cache.bindVertexArray(m_VertexArray);
+}
+
+Texture* Renderer::brdfLookupTexture() {
+    generateBRDFLookupTableOnce();
+    return m_Builtins.brdfLookupTexture();
+}
+
+void Renderer::generateBRDFLookupTableOnce() {
+    if (!m_Initialized || m_Builtins.brdfLookupTableGenerated()) return;
+    if (ShaderP* brdf = program(RendererProgram::BRDFPrecomputeCookTorrance))
+        m_Builtins.generateBRDFLookupTable(manager.glState(), *brdf, *m_ScreenTriangle);
+}
+
+bool Renderer::addsImageBasedLight(const Scene& scene, bool mainRender) const {
+    const Skybox* skybox = scene.skybox();
+    return lightingEnabled && mainRender && skybox != nullptr && skybox->irradianceMap() != 0 &&
+           skybox->prefilterMap() != 0;
 }
 
 ScreenPass Renderer::screenPass(GBuffer& gbuffer, RendererProgram which) {
@@ -192,6 +206,8 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
         return;
     }
     GLStateCache& cache = manager.glState();
+    // The BRDF table, before any of the frame's targets is bound.
+    if (addsImageBasedLight(*scene, mainRender)) generateBRDFLookupTableOnce();
 
     // 1, 2. Fresh texture units and the camera data.
     clearTextureUnits();

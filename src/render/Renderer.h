@@ -80,8 +80,11 @@ public:
     /**
      * @brief Set-up, once the window's context is current: extension flags, vertex array,
      * camera buffer, the 38 stages and 28 programs (each printing its load line), built-in
-     * meshes and textures, screen quad and triangle, SSAO noise, depth state, SMAA textures, BRDF
-     * lookup table and the geometry buffer. A second call does nothing.
+     * meshes and textures, screen quad and triangle, SSAO noise, depth state, SMAA textures, the
+     * (empty) BRDF lookup texture and the geometry buffer. A second call does nothing. The BRDF
+     * table is rendered by the first frame that adds image-based light, or the first call of
+     * `brdfLookupTexture`: about half a second on a software rasteriser, which a scene without
+     * a sky's maps never needs.
      */
     void init();
     [[nodiscard]] bool initialized() const { return m_Initialized; }
@@ -191,8 +194,14 @@ public:
     [[nodiscard]] Mesh* builtinMesh(BuiltinMesh which) const { return m_Builtins.mesh(which); }
     [[nodiscard]] Texture* whiteTexture() const { return m_Builtins.whiteTexture(); }
     [[nodiscard]] Texture* blackTexture() const { return m_Builtins.blackTexture(); }
-    /// The BRDF lookup texture (registered with, and owned by, the resource manager).
-    [[nodiscard]] Texture* brdfLookupTexture() const { return m_Builtins.brdfLookupTexture(); }
+    /**
+     * @brief The BRDF lookup texture (registered with, and owned by, the resource manager),
+     * rendered first if no frame has needed it yet. That draws into a framebuffer of its own:
+     * call it between frames, not from inside a pass.
+     */
+    [[nodiscard]] Texture* brdfLookupTexture();
+    /// Whether the BRDF table has been rendered since set-up.
+    [[nodiscard]] bool brdfLookupTableGenerated() const { return m_Builtins.brdfLookupTableGenerated(); }
     [[nodiscard]] std::uint32_t smaaAreaTexture() const { return m_Builtins.smaaAreaTexture(); }
     [[nodiscard]] std::uint32_t smaaSearchTexture() const { return m_Builtins.smaaSearchTexture(); }
     [[nodiscard]] std::uint32_t ssaoNoiseTexture() const { return m_Builtins.ssaoNoiseTexture(); }
@@ -244,6 +253,11 @@ private:
     void drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume);
     void drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosition, unsigned width, unsigned height);
     void clearTextureUnits();
+    /// Whether the frame of `scene` adds the image-based ambient term: lighting on, the window's
+    /// frame, and a sky with irradiance and prefiltered maps.
+    [[nodiscard]] bool addsImageBasedLight(const Scene& scene, bool mainRender) const;
+    /// Renders the BRDF table into its texture unless that was done since set-up.
+    void generateBRDFLookupTableOnce();
     /// Binds `which` for a full-screen pass reading from `gbuffer`.
     [[nodiscard]] ScreenPass screenPass(GBuffer& gbuffer, RendererProgram which);
     /// The tone mapping's inputs and uniforms, its four inputs on units `firstUnit` onwards.

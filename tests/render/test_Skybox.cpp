@@ -4,6 +4,7 @@
 #include "FrameFixture.h"
 
 #include "render/Skybox.h"
+#include "resources/Material.h"
 #include "resources/Mesh.h"
 #include "support/CaptureStdout.h"
 
@@ -87,6 +88,42 @@ TEST_F(SkyboxTest, SkyboxLightsAWhiteModelWithItsColourAndNoSkyboxGivesNoAmbient
     const glm::vec4 corner = pixel(target->pixels(), 2, 2);
     EXPECT_NEAR(corner.r, SKY.r, 3.0f / 255.0f);
     EXPECT_NEAR(corner.b, SKY.b, 3.0f / 255.0f);
+    scene->setSkybox(nullptr);
+}
+
+// A smooth metal takes all of its ambient light from the specular half, the prefiltered sky
+// times the BRDF table's scale and bias: with the table left empty it would stay black.
+TEST_F(SkyboxTest, TheFirstFrameWithASkyRendersTheBRDFTableAndAMetalReflectsTheSky) {
+    const Engine::Handle metal = flatMaterial("Metal");
+    Engine::Material* material = resources->get<Engine::Material>(metal);
+    ASSERT_NE(material, nullptr);
+    material->setMetalness(1.0f);
+    material->setSmoothness(0.9f);
+    addModel(renderer().builtinMesh(BuiltinMesh::Cube), {0.0f, 0.0f, 0.0f}, metal);
+    placeCamera({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f});
+
+    // Only a fresh renderer can show that a frame without a sky leaves the table unmade (a test
+    // run before this one in the same process may have made it).
+    const bool madeBefore = renderer().brdfLookupTableGenerated();
+    renderFrame();
+    if (!madeBefore) {
+        EXPECT_FALSE(renderer().brdfLookupTableGenerated());
+    }
+
+    {
+        Engine::test::CaptureStdout quiet;
+        scene->setSkybox(std::make_unique<Engine::Skybox>(constantFaces("metal", skyColor())));
+    }
+    renderFrame();
+    EXPECT_TRUE(renderer().brdfLookupTableGenerated());
+    // Facing the camera (NdotV = 1) a white metal of roughness 0.1 has scale + bias of about 1:
+    // the sky's colour raised to 1 / gamma, within 10 %.
+    const glm::uvec2 centre = project({0.0f, 0.0f, 1.0f});
+    const Engine::test::Texel t = readTarget(GBufferType::Lighting, centre.x, centre.y);
+    const float expected[3] = {std::pow(SKY.r, 1.0f / 2.2f), std::pow(SKY.g, 1.0f / 2.2f), std::pow(SKY.b, 1.0f / 2.2f)};
+    EXPECT_NEAR(t.r, expected[0], 0.1f * expected[0]);
+    EXPECT_NEAR(t.g, expected[1], 0.1f * expected[1]);
+    EXPECT_NEAR(t.b, expected[2], 0.1f * expected[2]);
     scene->setSkybox(nullptr);
 }
 

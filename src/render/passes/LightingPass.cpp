@@ -107,8 +107,7 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
 
     // Without a sky's irradiance and prefiltered maps the ambient term samples black and adds
     // exactly nothing: the full-screen pass is skipped.
-    const Skybox* skybox = scene.skybox();
-    if (imageBasedLighting && skybox != nullptr && skybox->irradianceMap() != 0 && skybox->prefilterMap() != 0) {
+    if (addsImageBasedLight(scene, imageBasedLighting)) {
         const GpuPassScope timed(m_Profiler, GpuPass::ImageBasedLight);
         imageBasedPass(gbuffer, scene, w, h);
     }
