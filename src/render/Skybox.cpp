@@ -163,7 +163,6 @@ void Skybox::buildImageBasedMaps(unsigned environmentSize) {
     prefilter->bind();
     cache.bindTextureUnit(0, GL_TEXTURE_CUBE_MAP, environmentMap());
     epriv::sendUniform1i("cubemap", 0);
-    epriv::sendUniform1i("NUM_SAMPLES", PREFILTER_SAMPLES);
     const float texelSolidAngle = 4.0f * glm::pi<float>() / (6.0f * static_cast<float>(environmentSize * environmentSize));
     epriv::sendUniform1f("PiFourDividedByResSquaredTimesSix", texelSolidAngle);
     for (unsigned level = 0; level < PREFILTER_LEVELS; ++level) {
@@ -171,6 +170,9 @@ void Skybox::buildImageBasedMaps(unsigned environmentSize) {
         const float a = roughness * roughness;
         epriv::sendUniform1f("roughness", roughness);
         epriv::sendUniform1f("a2", a * a);
+        // At roughness 0 every GGX sample is the normal itself: one sample gives the same texel,
+        // and level 0 holds three quarters of the map's texels.
+        epriv::sendUniform1i("NUM_SAMPLES", level == 0 ? 1 : PREFILTER_SAMPLES);
         renderFaces(m_Prefilter, std::max(1u, PREFILTER_SIZE >> level), level);
     }
     prefilter->unbind();

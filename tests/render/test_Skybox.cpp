@@ -91,6 +91,33 @@ TEST_F(SkyboxTest, SkyboxLightsAWhiteModelWithItsColourAndNoSkyboxGivesNoAmbient
     scene->setSkybox(nullptr);
 }
 
+// At roughness 0 the prefiltered map is the sky itself. Each face holds four quadrants of their
+// own colour, so that a texel well inside a quadrant must come out as that quadrant's colour, in
+// the same place on the same face.
+TEST_F(SkyboxTest, TheSmoothestLevelOfThePrefilteredMapIsTheSky) {
+    std::array<sf::Image, 6> faces;
+    for (unsigned f = 0; f < 6; ++f) {
+        faces[f].create(16, 16);
+        for (unsigned y = 0; y < 16; ++y)
+            for (unsigned x = 0; x < 16; ++x) {
+                const unsigned quadrant = (y / 8) * 2 + x / 8;
+                faces[f].setPixel(x, y, sf::Color(static_cast<sf::Uint8>(40 * f + 20), static_cast<sf::Uint8>(60 * quadrant + 10),
+                                                  static_cast<sf::Uint8>(200 - 30 * f)));
+            }
+    }
+    Engine::test::CaptureStdout quiet;
+    Engine::Skybox sky(faces, "Quadrants");
+    ASSERT_NE(sky.prefilterMap(), 0u);
+    for (GLenum face = 0; face < 6; ++face)
+        for (const auto& [x, y] : std::array<std::pair<unsigned, unsigned>, 4>{{{4, 4}, {12, 4}, {4, 12}, {12, 12}}}) {
+            const glm::vec3 sky8 = cubeTexel(sky.environmentMap(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 16, x, y);
+            const glm::vec3 smooth = cubeTexel(sky.prefilterMap(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
+                                               Engine::Skybox::PREFILTER_SIZE, x * 8, y * 8);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(smooth[c], sky8[c], 0.005f * sky8[c] + 2e-3f) << "face " << face << " texel " << x << ", " << y;
+        }
+}
+
 // A smooth metal takes all of its ambient light from the specular half, the prefiltered sky
 // times the BRDF table's scale and bias: with the table left empty it would stay black.
 TEST_F(SkyboxTest, TheFirstFrameWithASkyRendersTheBRDFTableAndAMetalReflectsTheSky) {
@@ -138,3 +165,4 @@ TEST_F(SkyboxTest, UnreadableFacesGiveOneLineAndASkyOfTheBackground) {
 }
 
 } // namespace
+
