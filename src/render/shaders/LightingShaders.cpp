@@ -499,12 +499,17 @@ void main(){
 }
 )GLSL";
 
-// Cosine-weighted hemisphere integral around the direction of the cube face texel. The frame
-// is normalised and switches its helper axis near the poles, where cross(up, N) vanishes.
+// Cosine-weighted hemisphere integral around the direction of the cube face texel, by the
+// midpoint rule on a grid of 126 x 32 steps of about 0.05 radians that divide the hemisphere
+// exactly (for a constant sky the weights sum to 1 / pi up to a few parts in ten thousand). The
+// frame is normalised and switches its helper axis near the poles, where cross(up, N) vanishes.
 extern const std::string_view cubemapConvoludeFragment = R"GLSL(
 uniform samplerCube cubemap;
 
 varying vec3 UV;
+
+const int PHI_STEPS = 126;
+const int THETA_STEPS = 32;
 
 void main(){
     vec3 N = normalize(UV);
@@ -512,17 +517,18 @@ void main(){
     vec3 up = abs(N.y) < 0.999 ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);
     vec3 right = normalize(cross(up, N));
     up = cross(N, right);
-    float sampleDelta = 0.025;
-    float nrSamples = 0.0;
-    for(float phi = 0.0; phi < 2.0 * KPI; phi += sampleDelta){
-        for(float theta = 0.0; theta < 0.5 * KPI; theta += sampleDelta){
+    float phiDelta = 2.0 * KPI / float(PHI_STEPS);
+    float thetaDelta = 0.5 * KPI / float(THETA_STEPS);
+    for(int i = 0; i < PHI_STEPS; ++i){
+        float phi = (float(i) + 0.5) * phiDelta;
+        for(int j = 0; j < THETA_STEPS; ++j){
+            float theta = (float(j) + 0.5) * thetaDelta;
             vec3 tangentSample = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));
             vec3 sampleVec = tangentSample.x * right + tangentSample.y * up + tangentSample.z * N;
             irradiance += textureCube(cubemap, sampleVec).rgb * cos(theta) * sin(theta);
-            nrSamples += 1.0;
         }
     }
-    irradiance = KPI * irradiance * (1.0 / nrSamples);
+    irradiance = KPI * irradiance * (1.0 / float(PHI_STEPS * THETA_STEPS));
     gl_FragColor = vec4(irradiance, 1.0);
 }
 )GLSL";
