@@ -83,6 +83,9 @@ struct GpuPassProfiler::State {
     // Per frame in flight: how many queries each pass began, and whether results are due.
     std::array<std::array<std::uint8_t, GPU_PASS_COUNT>, RING_SIZE> segmentsUsed{};
     std::array<bool, RING_SIZE> pending{};
+    // Per frame in flight: when it began on the steady clock. No pass of it can have taken
+    // longer than the time since.
+    std::array<double, RING_SIZE> beganMs{};
     std::size_t slot = 0;
     bool inFrame = false;
 
@@ -152,6 +155,7 @@ void GpuPassProfiler::beginFrame() {
     s.segmentsUsed[s.slot].fill(0);
     s.frameClock = m_Clock;
     s.wallMs.fill(-1.0);
+    s.beganMs[s.slot] = nowMs(Clock::TimerQueries);
     s.inFrame = true;
 }
 
@@ -176,6 +180,7 @@ void GpuPassProfiler::collect(std::size_t slot) {
     State& s = *m_State;
     if (!s.pending[slot]) return;
     s.pending[slot] = false;
+    const double sinceBeganMs = nowMs(Clock::TimerQueries) - s.beganMs[slot];
     bool complete = true;
     for (std::size_t pass = 0; pass < GPU_PASS_COUNT; ++pass) {
         const std::size_t used = s.segmentsUsed[slot][pass];
@@ -198,7 +203,14 @@ void GpuPassProfiler::collect(std::size_t slot) {
             glGetQueryObjectui64v(s.queries.at(slot, static_cast<GpuPass>(pass), segment), GL_QUERY_RESULT, &elapsed);
             total += elapsed;
         }
-        s.record(pass, static_cast<float>(static_cast<double>(total) / 1.0e6));
+        // llvmpipe reports a query begun before the context's first draw as the whole
+        // timestamp (hours): a time the frame cannot have taken is no sample.
+        const double ms = static_cast<double>(total) / 1.0e6;
+        if (ms > sinceBeganMs) {
+            complete = false;
+            continue;
+        }
+        s.record(pass, static_cast<float>(ms));
     }
     if (complete) ++s.collected;
     else ++s.dropped;

@@ -299,7 +299,7 @@ std::vector<float> renderWithCubeMap(GLuint program, GLuint cube, const char* sa
 } // namespace
 
 // A uniform environment of radiance c: the cosine-weighted hemisphere sum of the irradiance
-// convolution gives c x pi x mean(cos sin) over its grid (about c), and the prefiltered
+// convolution gives c x pi x mean(cos sin) over its grid (c within 0.1 %), and the prefiltered
 // environment, a normalised weighted mean, gives c itself at any roughness.
 TEST_F(EffectShaders, UniformEnvironmentConvolvesToItself) {
     const float c[3] = {0.2f, 0.4f, 0.6f};
@@ -310,18 +310,19 @@ TEST_F(EffectShaders, UniformEnvironmentConvolvesToItself) {
     GLName prefilter = buildProgram(
         cubemapVertex, shaders::assembleShader(BuiltinShader::CubemapPrefilterEnvFragment));
 
-    // The same sum as the shader, in float.
+    // The same sum as the shader, in float: the midpoints of 126 x 32 steps over the hemisphere.
+    constexpr int PHI_STEPS = 126;
+    constexpr int THETA_STEPS = 32;
     double sum = 0.0;
-    int count = 0;
     const float pi = 3.1415926535898f;
-    for (float phi = 0.0f; phi < 2.0f * pi; phi += 0.025f) {
-        for (float theta = 0.0f; theta < 0.5f * pi; theta += 0.025f) {
+    for (int i = 0; i < PHI_STEPS; ++i) {
+        for (int j = 0; j < THETA_STEPS; ++j) {
+            const float theta = (static_cast<float>(j) + 0.5f) * (0.5f * pi / THETA_STEPS);
             sum += std::cos(theta) * std::sin(theta);
-            ++count;
         }
     }
-    const double gain = pi * sum / count;
-    ASSERT_NEAR(gain, 1.0, 0.02);
+    const double gain = pi * sum / (PHI_STEPS * THETA_STEPS);
+    ASSERT_NEAR(gain, 1.0, 0.001);
 
     const auto irradiance = renderWithCubeMap(convolude.get(), cube.get(), "cubemap", {});
     for (int t = 0; t < 16; ++t)

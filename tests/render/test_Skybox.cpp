@@ -43,6 +43,18 @@ protected:
         return {texels[i], texels[i + 1], texels[i + 2]};
     }
 
+    /// The light target at `world` holds the sky's colour raised to 1 / gamma, within
+    /// `relative` of each channel.
+    void expectSkyLightAt(const glm::vec3& world, float relative) const {
+        const glm::uvec2 p = project(world);
+        const Engine::test::Texel t = readTarget(GBufferType::Lighting, p.x, p.y);
+        const float got[3] = {t.r, t.g, t.b};
+        for (int c = 0; c < 3; ++c) {
+            const float expected = std::pow(SKY[c], 1.0f / 2.2f);
+            EXPECT_NEAR(got[c], expected, relative * expected) << "channel " << c;
+        }
+    }
+
     static constexpr glm::vec3 SKY{0.6f, 0.3f, 0.15f};
     static sf::Color skyColor() { return sf::Color(153, 77, 38); } // SKY in 8 bits
 };
@@ -77,12 +89,7 @@ TEST_F(SkyboxTest, SkyboxLightsAWhiteModelWithItsColourAndNoSkyboxGivesNoAmbient
     renderFrame();
     // Facing the camera the white face takes the irradiance (times kD of about 0.96) plus a
     // specular share of about 0.04 of the same colour, raised to 1 / gamma: 4 %.
-    const glm::uvec2 centre = project({0.0f, 0.0f, 1.0f});
-    const Engine::test::Texel t = readTarget(GBufferType::Lighting, centre.x, centre.y);
-    const float expected[3] = {std::pow(SKY.r, 1.0f / 2.2f), std::pow(SKY.g, 1.0f / 2.2f), std::pow(SKY.b, 1.0f / 2.2f)};
-    EXPECT_NEAR(t.r, expected[0], 0.04f * expected[0]);
-    EXPECT_NEAR(t.g, expected[1], 0.04f * expected[1]);
-    EXPECT_NEAR(t.b, expected[2], 0.04f * expected[2]);
+    expectSkyLightAt({0.0f, 0.0f, 1.0f}, 0.04f);
 
     // Behind the sphere the sky itself is drawn.
     const glm::vec4 corner = pixel(target->pixels(), 2, 2);
@@ -145,12 +152,7 @@ TEST_F(SkyboxTest, TheFirstFrameWithASkyRendersTheBRDFTableAndAMetalReflectsTheS
     EXPECT_TRUE(renderer().brdfLookupTableGenerated());
     // Facing the camera (NdotV = 1) a white metal of roughness 0.1 has scale + bias of about 1:
     // the sky's colour raised to 1 / gamma, within 10 %.
-    const glm::uvec2 centre = project({0.0f, 0.0f, 1.0f});
-    const Engine::test::Texel t = readTarget(GBufferType::Lighting, centre.x, centre.y);
-    const float expected[3] = {std::pow(SKY.r, 1.0f / 2.2f), std::pow(SKY.g, 1.0f / 2.2f), std::pow(SKY.b, 1.0f / 2.2f)};
-    EXPECT_NEAR(t.r, expected[0], 0.1f * expected[0]);
-    EXPECT_NEAR(t.g, expected[1], 0.1f * expected[1]);
-    EXPECT_NEAR(t.b, expected[2], 0.1f * expected[2]);
+    expectSkyLightAt({0.0f, 0.0f, 1.0f}, 0.1f);
     scene->setSkybox(nullptr);
 }
 
