@@ -2,8 +2,8 @@
 // RendererPrograms: the renderer's program table: the 38 built-in shader stages, the "Deferred"
 // and "Forward" geometry programs, the 26 programs of the frame's passes, and the variants made
 // from them (the geometry program relinked for the material inputs and bones in use, the light
-// program with fixed reflectance models). Main thread only; the GL context must be current for `create`,
-// `release`, the variant updates and destruction.
+// program with fixed reflectance models). Main thread only; the GL context must be current for
+// `create`, `release`, the variant updates and destruction.
 
 #include "render/GeometryProgramInputs.h"
 #include "render/LightModelVariant.h"

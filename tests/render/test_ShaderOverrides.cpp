@@ -152,7 +152,8 @@ TEST_F(ShaderOverrides, TheVertexStageSharedByBothGeometryProgramsKeepsItsBonesF
     EXPECT_FALSE(bones(deferred));
 
     // The vertex stage replaced by a copy of its text: both programs read it as it is.
-    write(Engine::epriv::shaders::rawShaderText(Engine::epriv::shaders::BuiltinShader::GeometryVertex), "geometry.vert");
+    write(Engine::epriv::shaders::rawShaderText(Engine::epriv::shaders::BuiltinShader::GeometryVertex),
+          "geometry.vert");
     EXPECT_EQ(reload(output), 1u) << output;
     renderer().updateGeometryInputs(*scene);
     EXPECT_TRUE(bones(deferred));

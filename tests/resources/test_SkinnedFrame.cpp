@@ -230,13 +230,14 @@ std::size_t differing(const std::vector<T>& a, const std::vector<T>& b) {
 
 TEST_F(SkinnedFrame, SceneWithoutBonesDrawsTheSameTargetsAsTheProgramWithThem) {
     if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " missing: install assimp-testmodels";
-    // Turned cubes, one with a normal map (the bones would also move normals, binormals and
-    // tangents), drawn instanced and one by one.
+    // Turned cubes, half of them with a normal map (the bones would also move normals, binormals
+    // and tangents), drawn instanced and one by one.
     sf::Image bumps;
     bumps.create(8, 8);
     for (unsigned y = 0; y < 8; ++y)
         for (unsigned x = 0; x < 8; ++x)
-            bumps.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(70 + 15 * x), static_cast<sf::Uint8>(200 - 12 * y), 220));
+            bumps.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(70 + 15 * x), static_cast<sf::Uint8>(200 - 12 * y),
+                                           220));
     const std::string bumpsFile = tempDir() + "/Bumps.png";
     ASSERT_TRUE(bumps.saveToFile(bumpsFile));
     const std::string whiteFile = tempDir() + "/White.png";
@@ -247,9 +248,10 @@ TEST_F(SkinnedFrame, SceneWithoutBonesDrawsTheSameTargetsAsTheProgramWithThem) {
     const Engine::Handle plain = flatMaterial("Plain", sf::Color(120, 200, 80));
     Engine::Mesh* cube = renderer().builtinMesh(Engine::epriv::BuiltinMesh::Cube);
     for (int i = 0; i < 4; ++i) {
-        EntityWrapper& object = addModel(cube, glm::vec3(-3.0f + 2.0f * static_cast<float>(i), 0.5f * static_cast<float>(i % 2), 0.0f),
+        const float f = static_cast<float>(i);
+        EntityWrapper& object = addModel(cube, glm::vec3(-3.0f + 2.0f * f, 0.5f * static_cast<float>(i % 2), 0.0f),
                                          i % 2 == 0 ? bumpy : plain);
-        object.getComponent<ComponentBody>()->rotate(0.3f * static_cast<float>(i + 1), 0.7f, 0.2f * static_cast<float>(i));
+        object.getComponent<ComponentBody>()->rotate(0.3f * (f + 1.0f), 0.7f, 0.2f * f);
     }
     placeCamera({0.0f, 1.0f, 7.0f}, {0.0f, 0.0f, 0.0f});
     SunLight light(2.0f, 5.0f, 6.0f, *scene);
@@ -267,8 +269,9 @@ TEST_F(SkinnedFrame, SceneWithoutBonesDrawsTheSameTargetsAsTheProgramWithThem) {
         renderFrame();
         // The geometry pass again: the later passes reuse its targets.
         renderer().geometryPass(gbuffer(), *scene, *camera);
-        FrameTargets t{target->pixels(), readAll(Engine::epriv::GBufferType::Diffuse), readAll(Engine::epriv::GBufferType::Normal), readAll(Engine::epriv::GBufferType::Misc)};
-        return t;
+        using Engine::epriv::GBufferType;
+        return FrameTargets{target->pixels(), readAll(GBufferType::Diffuse), readAll(GBufferType::Normal),
+                            readAll(GBufferType::Misc)};
     };
     const std::array<bool, 2> ways = {true, false};
     std::array<FrameTargets, 2> without;
