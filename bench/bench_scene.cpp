@@ -37,6 +37,7 @@
 #include "render/Renderer.h"
 #include "resources/Handle.h"
 #include "ecs/MeshInstance.h"
+#include "resources/Material.h"
 #include "resources/ResourceManager.h"
 
 #include <GL/glew.h>
@@ -191,6 +192,9 @@ void frame(Scene& scene, Camera& camera, epriv::InstanceBuffer* instances, Frame
     const Clock::time_point t2 = Clock::now();
     const double c2 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double m2 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    // As the geometry pass: the program first follows what the scene draws (a relink only when
+    // that changed).
+    if (Engine3D::get()->manager->renderer().updateGeometryInputs(scene)) Material::forgetCurrent();
     for (const auto& node : scene.renderGraph(0)) Engine::epriv::drawRenderGraphNode(*node, instances);
     const Clock::time_point t3 = Clock::now();
     const double c3 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);

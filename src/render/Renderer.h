@@ -183,8 +183,12 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs.programs(); }
     /// The program the lighting pass shades lights with (see RendererPrograms::lightProgram).
     [[nodiscard]] ShaderP* lightProgram() { return m_Programs.lightProgram(); }
-    /// The material inputs the geometry program reads (bit i for MaterialComponentType i).
+    /// The inputs the geometry program reads (bit i for MaterialComponentType i, and
+    /// GeometryProgramInputs::SKINNING for bones).
     [[nodiscard]] std::uint32_t geometryInputs() const { return m_Programs.geometryInputs(); }
+    /// What the geometry pass does first: relinks "Deferred" for what `scene` draws with it when
+    /// that changed (see RendererPrograms::updateGeometryInputs); true when it did.
+    bool updateGeometryInputs(const Scene& scene) { return m_Programs.updateGeometryInputs(scene); }
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Programs.shaders(); }
     /// Built-in stages are taken from files of their name in `directory` where it has one; before `init`.
     void setShaderDirectory(const std::string& directory) { m_Programs.setSourceOverrides(ShaderSourceOverrides(directory)); }

@@ -108,9 +108,13 @@ ShaderP* RendererPrograms::lightProgram() {
 }
 
 bool RendererPrograms::updateGeometryInputs(const Scene& scene) {
-    // The variants are made from the built-in text: a replaced geometry fragment reads every input.
-    if (m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::GeometryFragment))) return false;
-    if (m_Deferred == nullptr || !m_GeometryInputs.update(scene, *m_Deferred)) return false;
+    // The variants are made from the built-in texts: a replaced stage reads what its text does.
+    std::uint32_t specialisable = 0;
+    if (!m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::GeometryFragment)))
+        specialisable |= GeometryProgramInputs::MATERIAL_INPUTS;
+    if (!m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::GeometryVertex)))
+        specialisable |= GeometryProgramInputs::SKINNING;
+    if (m_Deferred == nullptr || !m_GeometryInputs.update(scene, *m_Deferred, specialisable)) return false;
     assignMaterialSamplerUnits(*m_Deferred);
     return true;
 }
@@ -147,7 +151,9 @@ std::size_t RendererPrograms::reloadChangedSources() {
             }
         }
         const auto id = table[i].id;
-        if (id == shaders::BuiltinShader::GeometryFragment) m_GeometryInputs.reset();
+        // "Deferred" was relinked from its stages' own text: the variant is made again.
+        if (id == shaders::BuiltinShader::GeometryFragment || id == shaders::BuiltinShader::GeometryVertex)
+            m_GeometryInputs.reset();
         if (id == shaders::BuiltinShader::LightFragment || id == shaders::BuiltinShader::LightVertex) m_LightVariant.reset();
         if (!linked) {
             std::cout << "(Shader) " << path << " does not link; the programs it fails in keep their previous program"

@@ -1,9 +1,9 @@
 #pragma once
 // RendererPrograms: the renderer's program table: the 38 built-in shader stages, the "Deferred"
 // and "Forward" geometry programs, the 26 programs of the frame's passes, and the variants made
-// from them (the geometry program relinked for the material inputs in use, the light program with
-// fixed reflectance models). Main thread only; the GL context must be current for `create`,
-// `release`, the variant updates and destruction.
+// from them (the geometry program relinked for the material inputs and bones in use, the light
+// program with fixed reflectance models). Main thread only; the GL context must be current for
+// `create`, `release`, the variant updates and destruction.
 
 #include "render/GeometryProgramInputs.h"
 #include "render/LightModelVariant.h"
@@ -94,10 +94,11 @@ public:
     /// variant with its reflectance models fixed when all materials share them, else
     /// DeferredLight. Builds the variant the first time; null before `create`.
     [[nodiscard]] ShaderP* lightProgram();
-    /// The material inputs the geometry program reads (bit i for MaterialComponentType i).
+    /// The inputs the geometry program reads (bit i for MaterialComponentType i, and
+    /// GeometryProgramInputs::SKINNING for bones).
     [[nodiscard]] std::uint32_t geometryInputs() const { return m_GeometryInputs.inputs(); }
-    /// Relinks "Deferred" for the material inputs of `scene` when they changed, and gives its
-    /// samplers their units again; true when it did (the program lost its uniform values).
+    /// Relinks "Deferred" for the material inputs and skeletons of `scene` when they changed, and
+    /// gives its samplers their units again; true when it did (the program lost its uniform values).
     bool updateGeometryInputs(const Scene& scene);
 
 private:

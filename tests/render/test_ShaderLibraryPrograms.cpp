@@ -153,6 +153,29 @@ TEST_F(ShaderLibraryPrograms, EveryBuiltinProgramLoadsWithThePassUniforms) {
     Engine::UniformBufferObject::UBO_CAMERA = nullptr;
 }
 
+// The geometry vertex stage with and without its bones converts, compiles and links at 330 and
+// below; only the variant with them has the bone uniforms.
+TEST_F(ShaderLibraryPrograms, GeometryVertexWithAndWithoutBonesLinksAt330AndBelow) {
+    struct RestoreVersion {
+        int saved = Engine::epriv::glslVersion;
+        ~RestoreVersion() { Engine::epriv::glslVersion = saved; }
+    } restore;
+    for (const int version : {330, 130})
+        for (const bool skinning : {true, false}) {
+            SCOPED_TRACE(std::to_string(version) + (skinning ? " with bones" : " without bones"));
+            Engine::epriv::glslVersion = version;
+            Shader vertex(shaders::assembleGeometryVertex(skinning), ShaderType::Vertex);
+            Shader fragment(shaders::assembleShader(shaders::BuiltinShader::GeometryFragment), ShaderType::Fragment);
+            Engine::test::CaptureStdout out;
+            ShaderP program("Deferred", vertex, fragment);
+            EXPECT_EQ(out.text(), "(Shader Program) : Deferred - loaded.\n");
+            ASSERT_TRUE(program.isCompiled());
+            EXPECT_EQ(program.hasUniform("gBones[0]"), skinning);
+            EXPECT_EQ(program.hasUniform("AnimationPlaying"), skinning);
+            EXPECT_TRUE(program.hasUniform("InstancedDraw"));
+        }
+}
+
 // The geometry pass draws into the geometry buffer's attachments 0, 1 and 2 by output location.
 // At 330 the converted source states them; below that the program loader binds them by name.
 TEST_F(ShaderLibraryPrograms, GeometryOutputsSitAtTheirIndicesAt330AndBelow) {

@@ -3,11 +3,15 @@
 // does not compile or link, back to the built-in text when the file goes, and no GL object left behind.
 #include "RenderFixture.h"
 
+#include "core/EventManager.h"
+#include "ecs/Scene.h"
+#include "ecs/SceneManager.h"
 #include "gl/GLObjectCensus.h"
 #include "render/Renderer.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "resources/ResourceManager.h"
 #include "support/CaptureStdout.h"
 #include "support/TempDirectory.h"
 
@@ -45,7 +49,9 @@ protected:
         startOutput = out.text();
     }
     Engine::epriv::Renderer& renderer() { return manager->renderer(); }
-    void write(const std::string& text) const { std::ofstream(folder / "final.frag", std::ios::trunc) << text; }
+    void write(const std::string& text, const std::string& file = "final.frag") const {
+        std::ofstream(folder / file, std::ios::trunc) << text;
+    }
     std::size_t reload(std::string& output) {
         CaptureStdout out;
         const std::size_t count = renderer().reloadChangedShaders();
@@ -117,6 +123,51 @@ TEST_F(ShaderOverrides, AHundredReloadsLeaveNoGLObjectBehind) {
     }
     EXPECT_EQ(reloaded, 100u);
     EXPECT_EQ(Engine::epriv::GLObjectCensus::take().total(), before) << Engine::epriv::GLObjectCensus::take().text();
+}
+
+TEST_F(ShaderOverrides, TheVertexStageSharedByBothGeometryProgramsKeepsItsBonesForAllButTheVariant) {
+    // "Deferred" leaves the bones out for a scene without skeletons; "Forward", built from the
+    // same vertex stage, keeps them, also when rebuilt, and so does "Deferred" while the stage
+    // is replaced by a file.
+    Engine::epriv::EventManager events;
+    Engine::ResourceManager resources;
+    Engine::SceneManager scenes;
+    const auto* scene = new Engine::Scene("NoSkeletons"); // owned by the scene list
+    Engine::ShaderP& deferred = *renderer().deferredProgram();
+    Engine::ShaderP& forward = *renderer().forwardProgram();
+    const auto bones = [](const Engine::ShaderP& program) { return program.hasUniform("AnimationPlaying"); };
+    ASSERT_TRUE(bones(deferred));
+    ASSERT_TRUE(bones(forward));
+
+    std::string output;
+    EXPECT_TRUE(renderer().updateGeometryInputs(*scene));
+    EXPECT_FALSE(bones(deferred));
+    EXPECT_TRUE(bones(forward));
+    EXPECT_FALSE(renderer().updateGeometryInputs(*scene)) << "relinked with nothing changed";
+
+    // Forward rebuilt from the shared stage (its fragment replaced by a copy).
+    write(Engine::epriv::shaders::rawShaderText(Engine::epriv::shaders::BuiltinShader::EmptyFragment), "empty.frag");
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_TRUE(bones(forward));
+    EXPECT_FALSE(bones(deferred));
+
+    // The vertex stage replaced by a copy of its text: both programs read it as it is.
+    write(Engine::epriv::shaders::rawShaderText(Engine::epriv::shaders::BuiltinShader::GeometryVertex),
+          "geometry.vert");
+    EXPECT_EQ(reload(output), 1u) << output;
+    renderer().updateGeometryInputs(*scene);
+    EXPECT_TRUE(bones(deferred));
+    EXPECT_TRUE(bones(forward));
+    EXPECT_TRUE(deferred.glProgram().linked());
+
+    // The file goes: the built-in text again, and the next update takes the bones out once.
+    std::filesystem::remove(folder / "geometry.vert");
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_TRUE(renderer().updateGeometryInputs(*scene));
+    EXPECT_FALSE(renderer().updateGeometryInputs(*scene));
+    EXPECT_FALSE(bones(deferred));
+    EXPECT_TRUE(bones(forward));
+    EXPECT_TRUE(deferred.glProgram().linked());
 }
 
 } // namespace

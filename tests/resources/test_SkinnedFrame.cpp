@@ -3,8 +3,13 @@
 // pictures must differ where the figure moved and nowhere else: every pixel outside both
 // silhouettes (skinned on the CPU with the same bone matrices, projected with the camera and
 // rasterised, then widened by a pixel and a half) stays the background.
+//
+// The geometry program leaves the bones out while no mesh drawn with it has a skeleton: a scene
+// without one draws the same targets either way, and the figure brought into such a scene is
+// skinned from its first frame on.
 #include "render/FrameFixture.h"
 
+#include "render/GeometryProgramInputs.h"
 #include "render/lights/SunLight.h"
 #include "resources/Material.h"
 #include "resources/Mesh.h"
@@ -43,6 +48,7 @@ protected:
         renderer().ssao.enabled = saved[0];
         renderer().bloom.enabled = saved[1];
         renderer().godRays.enabled = saved[2];
+        sun.reset();
         objects.clear();
         if (mesh) {
             Engine::test::CaptureStdout quiet;
@@ -134,7 +140,31 @@ protected:
         image.saveToFile(std::string(folder) + "/" + name);
     }
 
+    /// Adds the figure with a flat material and looks at its side from +x, lit by a sun above and
+    /// behind the camera (the skinned normals shade it).
+    Engine::MeshInstance& addFigureInView() {
+        const Engine::Handle skin = flatMaterial("Skin", sf::Color(230, 200, 90));
+        EntityWrapper& figure = addModel(mesh.get(), glm::vec3(0.0f), skin);
+        // The figure stands along z in its file.
+        const std::vector<glm::vec3> points = mesh->getVertexData()->getData<glm::vec3>(0);
+        glm::vec3 low(1e9f), high(-1e9f);
+        for (const glm::vec3& p : points) {
+            low = glm::min(low, p);
+            high = glm::max(high, p);
+        }
+        const glm::vec3 centre = 0.5f * (low + high);
+        const glm::vec3 eye = centre + glm::vec3(1.4f * (high.z - low.z), 0.0f, 0.0f);
+        placeCamera(eye, centre, glm::vec3(0.0f, 0.0f, 1.0f));
+        sun = std::make_unique<SunLight>(eye.x, eye.y + 2.0f, eye.z + 4.0f, *scene);
+        return *figure.getComponent<ComponentModel>()->getMeshInstance(0);
+    }
+
+    [[nodiscard]] static bool programHasBones() {
+        return (renderer().geometryInputs() & Engine::GeometryProgramInputs::SKINNING) != 0;
+    }
+
     std::unique_ptr<Engine::Mesh> mesh;
+    std::unique_ptr<SunLight> sun;
     std::array<bool, 3> saved{};
 };
 
@@ -142,22 +172,8 @@ protected:
 
 TEST_F(SkinnedFrame, TwoTimesOfTheRunDifferWhereTheFigureMovedAndNowhereElse) {
     if (!loadFigure()) GTEST_SKIP() << kFigure << " missing: install assimp-testmodels";
-    const Engine::Handle skin = flatMaterial("Skin", sf::Color(230, 200, 90));
     scene->setBackgroundColor(0.1f, 0.2f, 0.4f);
-    EntityWrapper& figure = addModel(mesh.get(), glm::vec3(0.0f), skin);
-    Engine::MeshInstance& instance = *figure.getComponent<ComponentModel>()->getMeshInstance(0);
-    // The figure stands along z in its file; the camera looks at its side from +x.
-    const std::vector<glm::vec3> points = mesh->getVertexData()->getData<glm::vec3>(0);
-    glm::vec3 low(1e9f), high(-1e9f);
-    for (const glm::vec3& p : points) {
-        low = glm::min(low, p);
-        high = glm::max(high, p);
-    }
-    const glm::vec3 centre = 0.5f * (low + high);
-    const glm::vec3 eye = centre + glm::vec3(1.4f * (high.z - low.z), 0.0f, 0.0f);
-    placeCamera(eye, centre, glm::vec3(0.0f, 0.0f, 1.0f));
-    // A sun above and behind the camera: the skinned normals shade the figure.
-    SunLight sun(eye.x, eye.y + 2.0f, eye.z + 4.0f, *scene);
+    Engine::MeshInstance& instance = addFigureInView();
 
     const double length = mesh->getSkeleton()->animationLength(kRun);
     const float first = 0.0f;
@@ -192,4 +208,128 @@ TEST_F(SkinnedFrame, TwoTimesOfTheRunDifferWhereTheFigureMovedAndNowhereElse) {
     EXPECT_EQ(differingOutside, 0u);
     EXPECT_GT(differing, 100u);
     EXPECT_GT(movedAndChanged, 50u);
+}
+
+namespace {
+
+/// The final picture and the geometry targets of the last frame, read back as floats.
+struct FrameTargets {
+    std::vector<std::uint8_t> picture;
+    std::vector<float> diffuse, normal, misc;
+};
+
+/// How many values of two read-backs of one size differ.
+template <typename T>
+std::size_t differing(const std::vector<T>& a, const std::vector<T>& b) {
+    std::size_t count = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i] ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(SkinnedFrame, SceneWithoutBonesDrawsTheSameTargetsAsTheProgramWithThem) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " missing: install assimp-testmodels";
+    // Turned cubes, half of them with a normal map (the bones would also move normals, binormals
+    // and tangents), drawn instanced and one by one.
+    sf::Image bumps;
+    bumps.create(8, 8);
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            bumps.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(70 + 15 * x), static_cast<sf::Uint8>(200 - 12 * y),
+                                           220));
+    const std::string bumpsFile = tempDir() + "/Bumps.png";
+    ASSERT_TRUE(bumps.saveToFile(bumpsFile));
+    const std::string whiteFile = tempDir() + "/White.png";
+    sf::Image white;
+    white.create(4, 4, sf::Color::White);
+    ASSERT_TRUE(white.saveToFile(whiteFile));
+    const Engine::Handle bumpy = resources->addMaterial("Bumpy", whiteFile, bumpsFile);
+    const Engine::Handle plain = flatMaterial("Plain", sf::Color(120, 200, 80));
+    Engine::Mesh* cube = renderer().builtinMesh(Engine::epriv::BuiltinMesh::Cube);
+    for (int i = 0; i < 4; ++i) {
+        const float f = static_cast<float>(i);
+        EntityWrapper& object = addModel(cube, glm::vec3(-3.0f + 2.0f * f, 0.5f * static_cast<float>(i % 2), 0.0f),
+                                         i % 2 == 0 ? bumpy : plain);
+        object.getComponent<ComponentBody>()->rotate(0.3f * (f + 1.0f), 0.7f, 0.2f * f);
+    }
+    placeCamera({0.0f, 1.0f, 7.0f}, {0.0f, 0.0f, 0.0f});
+    SunLight light(2.0f, 5.0f, 6.0f, *scene);
+
+    const auto readAll = [](Engine::epriv::GBufferType type) {
+        std::vector<float> texels(static_cast<std::size_t>(WIDTH) * HEIGHT * 4);
+        gbuffer().start(type, "RGBA", true);
+        glReadBuffer(Engine::epriv::GBuffer::attachmentOf(type));
+        glReadPixels(0, 0, static_cast<GLsizei>(WIDTH), static_cast<GLsizei>(HEIGHT), GL_RGBA, GL_FLOAT, texels.data());
+        manager->bindFramebuffer(0);
+        return texels;
+    };
+    const auto draw = [&](bool instanced) {
+        renderer().instancing = instanced;
+        renderFrame();
+        // The geometry pass again: the later passes reuse its targets.
+        renderer().geometryPass(gbuffer(), *scene, *camera);
+        using Engine::epriv::GBufferType;
+        return FrameTargets{target->pixels(), readAll(GBufferType::Diffuse), readAll(GBufferType::Normal),
+                            readAll(GBufferType::Misc)};
+    };
+    const std::array<bool, 2> ways = {true, false};
+    std::array<FrameTargets, 2> without;
+    for (std::size_t i = 0; i < ways.size(); ++i) without[i] = draw(ways[i]);
+    // Inputs are only ever added: within one process, an earlier test's figure keeps the bones.
+    ASSERT_FALSE(programHasBones()) << "an earlier test of this process brought the bones in: run this one on its own";
+
+    // The figure behind the camera: never drawn, but its skeleton brings the bones in.
+    ASSERT_TRUE(loadFigure());
+    addModel(mesh.get(), glm::vec3(0.0f, 0.0f, 40.0f), plain);
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(ways[i] ? "instanced" : "one by one");
+        const FrameTargets with = draw(ways[i]);
+        ASSERT_TRUE(programHasBones());
+        // Exactly the same values: the bones of an unanimated vertex are the identity.
+        EXPECT_EQ(differing(with.picture, without[i].picture), 0u) << "picture";
+        EXPECT_EQ(differing(with.diffuse, without[i].diffuse), 0u) << "Diffuse";
+        EXPECT_EQ(differing(with.normal, without[i].normal), 0u) << "Normal";
+        EXPECT_EQ(differing(with.misc, without[i].misc), 0u) << "Misc";
+        // Not an empty frame: the cubes cover part of the picture.
+        std::size_t lit = 0;
+        for (std::size_t p = 0; p < with.picture.size(); p += 4) lit += with.picture[p + 1] > 100 ? 1 : 0;
+        EXPECT_GT(lit, 500u);
+    }
+    renderer().instancing = true;
+}
+
+TEST_F(SkinnedFrame, FigureAddedToAFrameWithoutBonesIsSkinnedFromItsFirstFrame) {
+    if (!loadFigure()) GTEST_SKIP() << kFigure << " missing: install assimp-testmodels";
+    scene->setBackgroundColor(0.1f, 0.2f, 0.4f);
+    renderFrame();
+    renderFrame();
+    ASSERT_FALSE(programHasBones()) << "an earlier test of this process brought the bones in: run this one on its own";
+
+    Engine::MeshInstance& instance = addFigureInView();
+    const float seconds = static_cast<float>(0.5 * mesh->getSkeleton()->animationLength(kRun));
+    const std::vector<std::uint8_t> first = renderAt(instance, seconds);
+    EXPECT_TRUE(programHasBones());
+    // The same pose a frame later, long after the program took the bones in.
+    const std::vector<std::uint8_t> later = renderAt(instance, seconds);
+    save(first, "skinned_first_frame.png");
+    EXPECT_EQ(differing(first, later), 0u);
+
+    // Where the figure is, skinned on the CPU: covered inside its outline, the background
+    // (within 2/255) everywhere outside it widened by a pixel and a half.
+    const std::vector<bool> around = silhouette(seconds, 1.5f);
+    const std::vector<bool> inside = silhouette(seconds, 0.0f);
+    std::size_t covered = 0, drawnInside = 0, drawnOutside = 0;
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * WIDTH + x;
+            const glm::vec4 d = glm::abs(pixel(first, x, y) - glm::vec4(0.1f, 0.2f, 0.4f, 0.0f));
+            const bool background = std::max({d.r, d.g, d.b}) <= 2.0f / 255.0f;
+            covered += inside[i] ? 1 : 0;
+            drawnInside += inside[i] && !background ? 1 : 0;
+            drawnOutside += !around[i] && !background ? 1 : 0;
+        }
+    ASSERT_GT(covered, 300u) << "the figure is hardly in the picture";
+    EXPECT_EQ(drawnOutside, 0u);
+    EXPECT_GT(static_cast<double>(drawnInside), 0.97 * static_cast<double>(covered));
 }

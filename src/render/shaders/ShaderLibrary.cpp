@@ -249,6 +249,10 @@ std::string assembleGeometryFragment(std::uint32_t inputs) {
     return assembleWithDefines(S::GeometryFragment, defines);
 }
 
+std::string assembleGeometryVertex(bool skinning) {
+    return assembleWithDefines(S::GeometryVertex, skinning ? std::string() : std::string("#define WITHOUT_SKINNING\n"));
+}
+
 std::vector<glm::vec3> brdfSamplePoints(int samples) {
     const int n = std::clamp(samples, 0, BRDF_MAX_SAMPLES);
     std::vector<glm::vec3> points(static_cast<std::size_t>(n));

@@ -130,6 +130,12 @@ struct TiledLightVariant {
  */
 [[nodiscard]] std::string assembleGeometryFragment(std::uint32_t inputs);
 
+/**
+ * @brief The geometry vertex stage ("geometry.vert"); without `skinning`, the bone uniforms and
+ *        arithmetic are compiled out and positions and frames pass through unchanged.
+ */
+[[nodiscard]] std::string assembleGeometryVertex(bool skinning);
+
 /// The most samples the BRDF table's fragment ("brdf_precompute.frag") takes.
 inline constexpr int BRDF_MAX_SAMPLES = 256;
 

@@ -46,7 +46,9 @@ void main(){
 // binormal and tangent arrive with their components reversed. With InstancedDraw set the
 // per-object values come from the instance's record (locations 7 to 14): the model matrix already
 // relative to the camera, the colour, and the normal matrix's columns with the god-rays colour in
-// their w; otherwise from the uniforms. The colours go on to the fragment source.
+// their w; otherwise from the uniforms. The colours go on to the fragment source. With
+// WITHOUT_SKINNING defined, for programs that draw no mesh with bones, the bone uniforms and
+// arithmetic are left out and the vertex's position and frame pass through unchanged.
 extern const std::string_view geometryVertex = R"GLSL(
 USE_LOG_DEPTH_VERTEX
 
@@ -68,8 +70,10 @@ layout (location = 14) in vec4 InstanceNormal2;
 
 uniform mat4 Model;
 uniform mat3 NormalMatrix;
+#ifndef WITHOUT_SKINNING
 uniform int AnimationPlaying;
 uniform mat4 gBones[100];
+#endif
 uniform int InstancedDraw;
 uniform vec4 Object_Color;
 uniform vec3 Gods_Rays_Color;
@@ -102,6 +106,7 @@ void main(){
         GodsRaysColor = Gods_Rays_Color;
     }
 
+#ifndef WITHOUT_SKINNING
     mat4 BoneTransform = mat4(1.0);
     // A vertex that no bone weighs keeps its place instead of collapsing to the origin.
     if(InstancedDraw == 0 && AnimationPlaying == 1 && Weights.x + Weights.y + Weights.z + Weights.w > 0.0){
@@ -114,6 +119,12 @@ void main(){
     vec3 NormalTrans = (BoneTransform * vec4(normal.zyx, 0.0)).xyz;
     vec3 BinormalTrans = (BoneTransform * vec4(binormal.zyx, 0.0)).xyz;
     vec3 TangentTrans = (BoneTransform * vec4(tangent.zyx, 0.0)).xyz;
+#else
+    vec4 PosTrans = vec4(position, 1.0);
+    vec3 NormalTrans = normal.zyx;
+    vec3 BinormalTrans = binormal.zyx;
+    vec3 TangentTrans = tangent.zyx;
+#endif
 
     Normals = NormalMatrixUsed * NormalTrans;
     vec3 B = NormalMatrixUsed * BinormalTrans;
