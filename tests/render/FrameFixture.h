@@ -97,8 +97,12 @@ protected:
             delete resources;
         }
         delete events;
-        std::error_code ignored;
-        std::filesystem::remove_all(tempDir(), ignored);
+        // The next suite of the same process makes a folder of its own.
+        if (std::string& dir = madeTempDir(); !dir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+            dir.clear();
+        }
         manager = nullptr;
         scenes = nullptr;
         resources = nullptr;
@@ -134,12 +138,19 @@ protected:
         image.saveToFile(file);
         return resources->addMaterial(name, file);
     }
+    /// The suite's scratch folder, made on first use (the working directory if none can be made).
     static const std::string& tempDir() {
-        static const std::string dir = [] {
+        static const std::string workingDirectory = ".";
+        std::string& dir = madeTempDir();
+        if (dir.empty()) {
             std::string pattern = (std::filesystem::temp_directory_path() / "quorvo-frame-XXXXXX").string();
-            const char* made = mkdtemp(pattern.data());
-            return std::string(made ? made : ".");
-        }();
+            if (const char* made = mkdtemp(pattern.data())) dir = made;
+        }
+        return dir.empty() ? workingDirectory : dir;
+    }
+    /// The folder mkdtemp made for the running suite; empty when there is none to remove.
+    static std::string& madeTempDir() {
+        static std::string dir;
         return dir;
     }
 

@@ -35,6 +35,10 @@ const char* const kRun = "Wuson_Run";
 class SkinnedFrame : public Engine::test::FrameTest {
 protected:
     void SetUp() override {
+        // The geometry program only ever takes the bones in: each test starts from a renderer
+        // of its own, whatever ran before it in this process.
+        TearDownTestSuite();
+        SetUpTestSuite();
         FrameTest::SetUp();
         if (HasFatalFailure()) return;
         // Effects that spread light past an object's outline (ambient occlusion, bloom, god
@@ -277,7 +281,7 @@ TEST_F(SkinnedFrame, SceneWithoutBonesDrawsTheSameTargetsAsTheProgramWithThem) {
     std::array<FrameTargets, 2> without;
     for (std::size_t i = 0; i < ways.size(); ++i) without[i] = draw(ways[i]);
     // Inputs are only ever added: within one process, an earlier test's figure keeps the bones.
-    ASSERT_FALSE(programHasBones()) << "an earlier test of this process brought the bones in: run this one on its own";
+    ASSERT_FALSE(programHasBones()) << "a fresh renderer starts without the bones";
 
     // The figure behind the camera: never drawn, but its skeleton brings the bones in.
     ASSERT_TRUE(loadFigure());
@@ -304,7 +308,7 @@ TEST_F(SkinnedFrame, FigureAddedToAFrameWithoutBonesIsSkinnedFromItsFirstFrame) 
     scene->setBackgroundColor(0.1f, 0.2f, 0.4f);
     renderFrame();
     renderFrame();
-    ASSERT_FALSE(programHasBones()) << "an earlier test of this process brought the bones in: run this one on its own";
+    ASSERT_FALSE(programHasBones()) << "a fresh renderer starts without the bones";
 
     Engine::MeshInstance& instance = addFigureInView();
     const float seconds = static_cast<float>(0.5 * mesh->getSkeleton()->animationLength(kRun));
