@@ -64,7 +64,8 @@ std::set<std::string> contextExtensions() {
     return names;
 }
 
-/// One renderer set up for the whole suite: set-up takes seconds on llvmpipe (the BRDF table).
+/// One renderer set up for the whole suite: set-up compiles the programs and makes the built-in
+/// textures, and the BRDF table (half a second on llvmpipe) is rendered by the first test that asks.
 class RendererTest : public Engine::test::GLTest {
 protected:
     static constexpr unsigned WINDOW_WIDTH = 64;
