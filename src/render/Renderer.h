@@ -254,6 +254,9 @@ public:
 
 private:
     void uploadCameraBlock(Camera& camera);
+    /// The camera position last put into the camera block (CameraInfo3), which the shaders
+    /// subtract from every model matrix.
+    [[nodiscard]] glm::vec3 cameraBlockPosition() const;
     void drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume);
     void drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosition, unsigned width, unsigned height);
     void clearTextureUnits();

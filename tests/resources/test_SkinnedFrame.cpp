@@ -280,7 +280,7 @@ TEST_F(SkinnedFrame, SceneWithoutBonesDrawsTheSameTargetsAsTheProgramWithThem) {
     const std::array<bool, 2> ways = {true, false};
     std::array<FrameTargets, 2> without;
     for (std::size_t i = 0; i < ways.size(); ++i) without[i] = draw(ways[i]);
-    // Inputs are only ever added: within one process, an earlier test's figure keeps the bones.
+    // Each test has a renderer of its own (SetUp): nothing has brought the bones in yet.
     ASSERT_FALSE(programHasBones()) << "a fresh renderer starts without the bones";
 
     // The figure behind the camera: never drawn, but its skeleton brings the bones in.

@@ -47,10 +47,13 @@ void drawStage(Scene& scene, unsigned stage, const glm::vec3& origin = glm::vec3
     }
 }
 
-void sortAndDrawStage(Scene& scene, unsigned stage, const glm::vec3& cameraPosition) {
+// As drawStage, each node sorted by distance from `cameraPosition` first.
+void sortAndDrawStage(Scene& scene, unsigned stage, const glm::vec3& cameraPosition,
+                      const glm::vec3& origin = glm::vec3(0.0f), InstanceBuffer* instances = nullptr) {
     for (const auto& node : scene.renderGraph(stage)) {
         node->sort(cameraPosition);
-        drawRenderGraphNode(*node);
+        if (instances != nullptr) prepareRenderGraphNode(*node, origin);
+        drawRenderGraphNode(*node, instances);
     }
 }
 
@@ -86,6 +89,13 @@ void Renderer::uploadCameraBlock(Camera& camera) {
     m_CameraBuffer->update(m_CameraStaging.data());
 }
 
+glm::vec3 Renderer::cameraBlockPosition() const {
+    // CameraInfo3, after the six matrices and the two other infos.
+    float xyz[3];
+    std::memcpy(xyz, m_CameraStaging.data() + 6 * sizeof(glm::mat4) + 2 * sizeof(glm::vec4), sizeof(xyz));
+    return {xyz[0], xyz[1], xyz[2]};
+}
+
 void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     GLStateCache& cache = manager.glState();
     // A relinked program lost the uniforms the current material had set.
@@ -107,9 +117,7 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     // one in the camera block (CameraInfo3), which a render that is not the main one leaves as it
     // was.
     InstanceBuffer* instances = instancing && m_CameraBuffer != nullptr ? &m_Instances : nullptr;
-    float xyz[3];
-    std::memcpy(xyz, m_CameraStaging.data() + 6 * sizeof(glm::mat4) + 2 * sizeof(glm::vec4), sizeof(xyz));
-    const glm::vec3 origin(xyz[0], xyz[1], xyz[2]);
+    const glm::vec3 origin = cameraBlockPosition();
     drawStage(scene, STAGE_GEOMETRY, origin, instances);
     // The sky writes only colour and normal: Misc keeps its clear value there, the light that the
     // sky gives the god rays.
@@ -119,15 +127,7 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
         skyPass(scene, camera);
     }
     gbuffer.start({GBufferType::Diffuse, GBufferType::Normal, GBufferType::Misc}, "RGBA", true);
-    if (instances != nullptr) {
-        for (const auto& node : scene.renderGraph(STAGE_GEOMETRY_SORTED)) {
-            node->sort(cameraPositionOf(camera));
-            prepareRenderGraphNode(*node, origin);
-            drawRenderGraphNode(*node, instances);
-        }
-    } else {
-        sortAndDrawStage(scene, STAGE_GEOMETRY_SORTED, cameraPositionOf(camera));
-    }
+    sortAndDrawStage(scene, STAGE_GEOMETRY_SORTED, cameraPositionOf(camera), origin, instances);
 }
 
 void Renderer::skyPass(Scene& scene, Camera& camera) {
