@@ -27,6 +27,7 @@
 #include <numeric>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 using namespace Engine;
@@ -51,7 +52,7 @@ struct BodyLike : ComponentBaseClass {
     glm::vec3 forward{0, 0, -1}, right{1, 0, 0}, up{0, 1, 0};
 };
 
-void refreshBodies(const std::vector<std::uint32_t>& indices, std::span<BodyLike> bodies) {
+void refreshBodies(epriv::IndexRange indices, std::span<BodyLike> bodies) {
     for (const std::uint32_t i : indices) {
         PlainBodyData& d = *bodies[i].data;
         d.modelMatrix = glm::translate(glm::mat4(1.0f), d.position) * glm::mat4_cast(d.rotation) *
@@ -236,22 +237,22 @@ void BM_ParallelBodyUpdate(benchmark::State& state) {
     }
     epriv::ThreadManager pool(static_cast<unsigned>(state.range(0)));
     auto bodies = ecs.componentPool<BodyLike>().dense();
-    std::array<std::atomic<double>, 16> chunkCpu{};
-    std::atomic<unsigned> nextSlot{0};
-    auto timedChunk = [&](const std::vector<std::uint32_t>& indices, std::span<BodyLike> b) {
+    // The caller takes chunks too: its own CPU time holds them. The workers' chunks are shared out
+    // evenly among them.
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<double> workerCpu{0.0};
+    auto timedChunk = [&](epriv::IndexRange indices, std::span<BodyLike> b) {
         const double start = threadCpuMicroseconds();
         refreshBodies(indices, b);
-        chunkCpu[nextSlot++ % chunkCpu.size()] = threadCpuMicroseconds() - start;
+        if (std::this_thread::get_id() != mainThread) workerCpu += threadCpuMicroseconds() - start;
     };
     double criticalPath = 0.0;
     for (auto _ : state) {
-        nextSlot = 0;
+        workerCpu = 0.0;
         const double mainStart = threadCpuMicroseconds();
         epriv::updateInParallel(pool, bodies, timedChunk);
         const double mainCpu = threadCpuMicroseconds() - mainStart;
-        double slowest = 0.0;
-        for (unsigned k = 0; k < nextSlot; ++k) slowest = std::max(slowest, chunkCpu[k].load());
-        criticalPath += slowest + mainCpu;
+        criticalPath += mainCpu + workerCpu.load() / pool.getWorkerCount();
     }
     state.counters["critical_path_us"] = benchmark::Counter(criticalPath, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bodies.size()));

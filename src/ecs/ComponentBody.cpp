@@ -409,7 +409,7 @@ namespace Engine::epriv {
 
 void ComponentBody_UpdateFunction::operator()(void* pool, const double&, Scene&) const {
     auto bodies = poolCast<ComponentBody>(pool).dense();
-    const auto refreshChunk = [](const std::vector<std::uint32_t>& indices, std::span<ComponentBody> all) {
+    const auto refreshChunk = [](IndexRange indices, std::span<ComponentBody> all) {
         for (const std::uint32_t i : indices) all[i].refresh();
     };
     if (worthUpdatingInParallel(Core::threadManager, bodies.size())) {

@@ -92,7 +92,7 @@ void resizeCameras(ECSComponentPool<Entity, ComponentCamera>& cameras, unsigned 
 
 void ComponentCamera_UpdateFunction::operator()(void* pool, const double&, Scene&) const {
     auto cameras = poolCast<ComponentCamera>(pool).dense();
-    const auto planesOfChunk = [](const std::vector<std::uint32_t>& indices, std::span<ComponentCamera> all) {
+    const auto planesOfChunk = [](IndexRange indices, std::span<ComponentCamera> all) {
         for (const std::uint32_t i : indices) all[i].updatePlanes();
     };
     if (worthUpdatingInParallel(Core::threadManager, cameras.size())) {

@@ -149,13 +149,15 @@ void cullModel(ComponentModel& model, ECS<Entity>& ecs, const ComponentCamera& c
     model.cull(&position, camera, cameraPosition, dt);
 }
 
-} // namespace
-
-void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
+// Culls the models at `indices` of `models` (one chunk of the parallel update) and gives their
+// instances the frame's step `dt`.
+void cullModels(IndexRange indices, std::span<ComponentModel> models, Scene& scene,
                 const ComponentCamera& camera, const glm::vec3& cameraPosition, double dt) {
     ECS<Entity>& ecs = scene.ecs();
     for (const std::uint32_t i : indices) cullModel(models[i], ecs, camera, cameraPosition, dt);
 }
+
+} // namespace
 
 void ComponentModel_UpdateFunction::operator()(void* pool, const double& dt, Scene& scene) const {
     auto models = poolCast<ComponentModel>(pool).dense();
@@ -178,8 +180,7 @@ void ComponentModel_UpdateFunction::operator()(void* pool, const double& dt, Sce
         return;
     }
     const double step = dt;
-    const auto cullChunk = [&scene, camera, cameraPosition, step](const std::vector<std::uint32_t>& indices,
-                                                                 std::span<ComponentModel> all) {
+    const auto cullChunk = [&scene, camera, cameraPosition, step](IndexRange indices, std::span<ComponentModel> all) {
         cullModels(indices, all, scene, *camera, cameraPosition, step);
     };
     if (worthUpdatingInParallel(Core::threadManager, models.size())) {

@@ -90,11 +90,6 @@ namespace Engine::epriv {
 /// How many bounding radii away from the camera a model is still drawn.
 inline constexpr float MODEL_DRAW_DISTANCE_RADII = 1100.0f;
 
-/// Culls the models at `indices` of `models` (one chunk of the parallel update) and gives their
-/// instances the frame's step `dt`.
-void cullModels(std::span<const std::uint32_t> indices, std::span<ComponentModel> models, Scene& scene,
-                const ComponentCamera& camera, const glm::vec3& cameraPosition, double dt);
-
 /// Per frame: cull each model against the scene's active camera, in parallel chunks.
 struct ComponentModel_UpdateFunction {
     void operator()(void* pool, const double& dt, Scene& scene) const;

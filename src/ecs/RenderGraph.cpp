@@ -5,6 +5,7 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentModel.h"
 #include "ecs/ComponentAccess.h"
+#include "ecs/ParallelUpdate.h"
 #include "resources/Mesh.h"
 #include "ecs/MeshInstance.h"
 
@@ -47,21 +48,18 @@ constexpr float UNSEEN = std::numeric_limits<float>::infinity();
 // The most ranges one node is split into.
 constexpr std::size_t MAX_RANGES = 64;
 
-// Runs work(range, begin, end) over [0, size) in one range per worker of the pool (at most
-// MAX_RANGES) and waits for them; without a pool, for few items or while the pool has other
-// jobs, in one range on this thread. Returns the number of ranges. The graph's work runs inside
-// the frame's drawing: waiting for a pending load there would also run its completion callback
-// (a GPU upload) between two draws.
+// Runs work(range, begin, end) over [0, size) in consecutive ranges shared by the calling thread
+// and the pool's idle workers (at most MAX_RANGES), and returns when all are done; without a pool
+// or for few items, in one range on this thread. Returns the number of ranges, which depends only
+// on the size and the pool. The pool's jobs (a model import) and their callbacks are left alone.
 template <class Work> std::size_t forRangesInParallel(std::size_t size, const Work& work) {
     ThreadManager* pool = Core::threadManager;
-    if (pool == nullptr || size < PARALLEL_SORT_KEYS || pool->getPendingJobCount() != 0 || pool->getWorkerCount() < 2) {
+    if (pool == nullptr || size < PARALLEL_SORT_KEYS || pool->getWorkerCount() < 2) {
         work(std::size_t(0), std::size_t(0), size);
         return 1;
     }
-    const std::size_t ranges = std::min<std::size_t>(pool->getWorkerCount(), MAX_RANGES);
-    for (std::size_t r = 0; r < ranges; ++r)
-        pool->addJob([&work, r, begin = size * r / ranges, end = size * (r + 1) / ranges] { work(r, begin, end); });
-    pool->waitForAll();
+    const std::size_t ranges = std::min<std::size_t>(parallelChunkCount(size, pool->getWorkerCount()), MAX_RANGES);
+    pool->forEachChunk(ranges, [&work, size, ranges](std::size_t r) { work(r, size * r / ranges, size * (r + 1) / ranges); });
     return ranges;
 }
 
@@ -144,12 +142,9 @@ void prepareMeshNode(RenderGraphMeshNode& node, const glm::vec3& origin) {
         for (std::size_t i = begin; i < end; ++i)
             if (node.drawKinds[i] == IN_RUN) instances[i]->writeInstanceRecord(*out++, origin);
     };
-    const std::size_t sameRanges =
-        forRangesInParallel(size, [&writeRecords, &offsets](std::size_t r, std::size_t begin, std::size_t end) {
-            writeRecords(offsets[r], begin, end);
-        });
-    // The pool's state changed between the two passes (a job arrived): write them here.
-    if (sameRanges != ranges) writeRecords(0, 0, size);
+    forRangesInParallel(size, [&writeRecords, &offsets](std::size_t r, std::size_t begin, std::size_t end) {
+        writeRecords(offsets[r], begin, end);
+    });
     // The draws, in order: one per run of consecutive plain instances, one per other instance.
     node.steps.clear();
     std::uint32_t written = 0;

@@ -1,0 +1,114 @@
+// A steady frame of a large scene allocates nothing on the heap: the scene's update (logic, bodies,
+// cameras, culling, each shared among the workers), the ordering of its render graph and the
+// writing of the instance records. The binary counts every operator new of the process.
+
+#include "EcsTestSupport.h"
+
+#include "core/ThreadManager.h"
+#include "ecs/Camera.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentLogic.h"
+#include "ecs/ComponentModel.h"
+#include "ecs/EntityWrapper.h"
+#include "ecs/ParallelUpdate.h"
+#include "ecs/RenderGraph.h"
+#include "resources/Handle.h"
+#include "resources/Mesh.h"
+#include "resources/MeshImportedData.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+std::atomic<std::size_t> heapAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+    ++heapAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    ++heapAllocations;
+    const std::size_t alignment = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+using namespace Engine;
+
+namespace {
+
+// Turns its body a little every frame, as a game's logic would.
+struct Spin {
+    void operator()(ComponentLogic& logic, const float& dt) const {
+        if (ComponentBody* body = getComponent<ComponentBody>(logic.owner())) body->rotate(0.0f, 0.5f * dt, 0.0f);
+    }
+};
+
+std::unique_ptr<Mesh> tetrahedron() {
+    auto mesh = std::make_unique<Mesh>();
+    epriv::MeshImportedData in;
+    in.points = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {-1, -1, -1},
+                 {1, 0, 0}, {-1, -1, -1}, {0, 1, 0}, {0, 1, 0}, {-1, -1, -1}, {0, 0, 1}};
+    epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
+    return mesh;
+}
+
+class SteadyFrame : public test::SceneFixture {
+protected:
+    std::unique_ptr<Mesh> mesh = tetrahedron(); // outlives the scene's models
+};
+
+} // namespace
+
+TEST_F(SteadyFrame, ALargeSceneUpdatesAndOrdersWithoutAllocating) {
+    struct Case {
+        unsigned workers;
+    };
+    // On one worker everything runs on this thread; on two the updates and the render graph's
+    // work are shared out.
+    for (const Case c : {Case{1}, Case{2}}) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers");
+        epriv::ThreadManager pool(c.workers);
+        Scene& scene = makeScene("steady " + std::to_string(c.workers));
+        Camera camera(60.0f, 4.0f / 3.0f, 0.1f, 500.0f, scene);
+        scene.setActiveCamera(camera);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+        std::vector<std::unique_ptr<EntityWrapper>> objects;
+        const std::size_t count = 3 * epriv::PARALLEL_UPDATE_MIN_COMPONENTS;
+        for (std::size_t k = 0; k < count; ++k) {
+            auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(scene));
+            object->addComponent<ComponentBody>()->setPosition(coordinate(rng), coordinate(rng), coordinate(rng));
+            object->addComponent<ComponentModel>(mesh.get(), Handle());
+            object->addComponent<ComponentLogic>(Spin(), object.get());
+        }
+        const auto frame = [&scene, &camera] {
+            scene.updateFrame(1.0 / 60.0);
+            const glm::vec3 eye = camera.getComponent<ComponentBody>()->position();
+            for (const auto& node : scene.renderGraph(0)) {
+                node->sort(eye);
+                node->prepareInstances(eye);
+            }
+        };
+        for (int k = 0; k < 3; ++k) frame(); // the new objects' notifications, the buffers' first growth
+        const auto& node = *scene.renderGraph(0).at(0)->materialNodes.at(0)->meshNodes.at(0);
+        ASSERT_EQ(node.instances.size(), count);
+        ASSERT_GT(node.records.size(), 0u) << "nothing passed culling: the frame would not write records";
+
+        const std::size_t before = heapAllocations.load();
+        for (int k = 0; k < 5; ++k) frame();
+        EXPECT_EQ(heapAllocations.load() - before, 0u) << "heap blocks taken in five steady frames";
+    }
+}
