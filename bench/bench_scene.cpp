@@ -12,7 +12,8 @@
 // split the frame into its parts, each in nanoseconds per object, on the wall clock and in CPU time
 // of all the process's threads (`*_cpu_ns`, which a busy machine does not inflate); `visible` is
 // the share of objects drawn, `draw_calls` the calls per frame and `submit_share` the submission's
-// part of the frame's CPU time.
+// part of the frame's CPU time, `heap_allocations` the heap blocks taken per timed frame on any of
+// the process's threads (update, ordering and submission, the GL driver's included).
 // Mesa's llvmpipe draws on the CPU: run with LP_NUM_THREADS=0 so that its rasterising happens at
 // the untimed finish between frames on the main thread and not beside the engine's workers.
 //
@@ -39,6 +40,7 @@
 #include "ecs/MeshInstance.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
+#include "support/AllocationCounter.h"
 
 #include <GL/glew.h>
 #include <SFML/Window/Context.hpp>
@@ -237,10 +239,13 @@ void BM_SceneFrame(benchmark::State& state) {
 
     FrameTimes times;
     double mainCpu = 0, processCpu = 0;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
         const double main0 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double process0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const std::uint64_t allocations0 = bench::allocationCount().allThreads;
         frame(*world.scene, *world.camera, instances, times);
+        allocations += bench::allocationCount().allThreads - allocations0;
         mainCpu += cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
         processCpu += cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         state.PauseTiming();
@@ -268,6 +273,7 @@ void BM_SceneFrame(benchmark::State& state) {
         (times.engineMainCpu + (engineCpu - times.engineMainCpu) / workers) * perObject;
     state.counters["visible"] = static_cast<double>(drawn) / static_cast<double>(count);
     state.counters["draw_calls"] = times.drawCalls / static_cast<double>(state.iterations());
+    state.counters["heap_allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     const double frameCpu = times.updateCpu + times.sortCpu + times.submitCpu;
     state.counters["total_cpu_ns"] = frameCpu * perObject;
     state.counters["submit_share"] = frameCpu > 0 ? times.submitCpu / frameCpu : 0.0;

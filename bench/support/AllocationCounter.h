@@ -1,5 +1,6 @@
 #pragma once
-// AllocationCounter: counts every heap allocation of the process, compiled only into benchmarks.
+// AllocationCounter: counts every heap allocation of the process, compiled only into benchmarks and
+// the test of a steady frame.
 // AllocationCounter.cpp replaces the global operator new and delete (every form) and the
 // malloc family (malloc, calloc, realloc, aligned and page-aligned allocation); each counts one
 // allocation and hands the work to the C library's own allocator. Allocations on the thread that

@@ -1,6 +1,6 @@
 // A steady frame of a large scene allocates nothing on the heap: the scene's update (logic, bodies,
 // cameras, culling, each shared among the workers), the ordering of its render graph and the
-// writing of the instance records. The binary counts every operator new of the process.
+// writing of the instance records. The binary counts every heap allocation of the process.
 
 #include "EcsTestSupport.h"
 
@@ -15,35 +15,13 @@
 #include "resources/Handle.h"
 #include "resources/Mesh.h"
 #include "resources/MeshImportedData.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
-
-namespace {
-std::atomic<std::size_t> heapAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++heapAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    ++heapAllocations;
-    const std::size_t alignment = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace Engine;
 
@@ -107,8 +85,8 @@ TEST_F(SteadyFrame, ALargeSceneUpdatesAndOrdersWithoutAllocating) {
         ASSERT_EQ(node.instances.size(), count);
         ASSERT_GT(node.records.size(), 0u) << "nothing passed culling: the frame would not write records";
 
-        const std::size_t before = heapAllocations.load();
+        const bench::AllocationCount before = bench::allocationCount();
         for (int k = 0; k < 5; ++k) frame();
-        EXPECT_EQ(heapAllocations.load() - before, 0u) << "heap blocks taken in five steady frames";
+        EXPECT_EQ((bench::allocationCount() - before).allThreads, 0u) << "heap blocks taken in five steady frames";
     }
 }
