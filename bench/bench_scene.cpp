@@ -12,8 +12,9 @@
 // split the frame into its parts, each in nanoseconds per object, on the wall clock and in CPU time
 // of all the process's threads (`*_cpu_ns`, which a busy machine does not inflate); `visible` is
 // the share of objects drawn, `draw_calls` the calls per frame and `submit_share` the submission's
-// part of the frame's CPU time, `heap_allocations` the heap blocks taken per timed frame on any of
-// the process's threads (update, ordering and submission, the GL driver's included).
+// part of the frame's CPU time. `engine_heap_allocations` and `driver_heap_allocations` count the
+// heap blocks of one more frame after the timed ones, told apart by who asked for them: the GL
+// driver itself, or anything else (the engine, the C++ library) on any thread.
 // Mesa's llvmpipe draws on the CPU: run with LP_NUM_THREADS=0 so that its rasterising happens at
 // the untimed finish between frames on the main thread and not beside the engine's workers.
 //
@@ -239,19 +240,25 @@ void BM_SceneFrame(benchmark::State& state) {
 
     FrameTimes times;
     double mainCpu = 0, processCpu = 0;
-    std::uint64_t allocations = 0;
     for (auto _ : state) {
         const double main0 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double process0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        const std::uint64_t allocations0 = bench::allocationCount().allThreads;
         frame(*world.scene, *world.camera, instances, times);
-        allocations += bench::allocationCount().allThreads - allocations0;
         mainCpu += cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
         processCpu += cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         state.PauseTiming();
         glFinish(); // the driver finishes its work between frames, as at a buffer swap
         state.ResumeTiming();
     }
+    // Telling the driver's blocks apart costs a library lookup each: not in the timed frames.
+    bench::markMainThread();
+    bench::setClassifying(true);
+    const bench::AllocationCount before = bench::allocationCount();
+    FrameTimes untimed;
+    frame(*world.scene, *world.camera, instances, untimed);
+    const bench::AllocationCount allocations = bench::allocationCount() - before;
+    bench::setClassifying(false);
+    glFinish();
     std::size_t drawn = 0;
     for (const auto& object : world.objects)
         drawn += object->getComponent<ComponentModel>()->getMeshInstance(0)->passedRenderCheck ? 1 : 0;
@@ -273,7 +280,8 @@ void BM_SceneFrame(benchmark::State& state) {
         (times.engineMainCpu + (engineCpu - times.engineMainCpu) / workers) * perObject;
     state.counters["visible"] = static_cast<double>(drawn) / static_cast<double>(count);
     state.counters["draw_calls"] = times.drawCalls / static_cast<double>(state.iterations());
-    state.counters["heap_allocations"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["driver_heap_allocations"] = static_cast<double>(allocations.mainThreadSystem);
+    state.counters["engine_heap_allocations"] = static_cast<double>(allocations.allThreads - allocations.mainThreadSystem);
     const double frameCpu = times.updateCpu + times.sortCpu + times.submitCpu;
     state.counters["total_cpu_ns"] = frameCpu * perObject;
     state.counters["submit_share"] = frameCpu > 0 ? times.submitCpu / frameCpu : 0.0;
