@@ -113,6 +113,7 @@ ComponentBody::ComponentBody(ComponentBody&& other) noexcept
     : ComponentBaseClass(std::move(other)),
       data(std::move(other.data)),
       physics(other.physics),
+      m_VectorsStale(other.m_VectorsStale),
       m_Forward(other.m_Forward),
       m_Right(other.m_Right),
       m_Up(other.m_Up) {
@@ -126,6 +127,7 @@ ComponentBody& ComponentBody::operator=(ComponentBody&& other) noexcept {
     static_cast<ComponentBaseClass&>(other) = owner;
     std::swap(data, other.data);
     std::swap(physics, other.physics);
+    std::swap(m_VectorsStale, other.m_VectorsStale);
     std::swap(m_Forward, other.m_Forward);
     std::swap(m_Right, other.m_Right);
     std::swap(m_Up, other.m_Up);
@@ -251,7 +253,7 @@ void ComponentBody::setRotation(float x, float y, float z, float w) {
     const glm::quat q = normalizedOrIdentity(glm::quat(w, x, y, z));
     if (PlainBodyData* b = plain()) {
         b->rotation = q;
-        vectorsFromRotation(q);
+        m_VectorsStale = true;
         return;
     }
     PhysicsBodyData* p = physical();
@@ -269,7 +271,7 @@ void ComponentBody::setRotation(float x, float y, float z, float w) {
 void ComponentBody::rotate(float pitch, float yaw, float roll) {
     if (PlainBodyData* b = plain()) {
         b->rotation = turned(b->rotation, pitch, yaw, roll);
-        vectorsFromRotation(b->rotation);
+        m_VectorsStale = true;
         return;
     }
     PhysicsBodyData* p = physical();
@@ -280,7 +282,12 @@ void ComponentBody::rotate(float pitch, float yaw, float roll) {
     vectorsFromRigidBody();
 }
 
-void ComponentBody::vectorsFromRotation(const glm::quat& q) {
+void ComponentBody::vectorsFromStoredRotation() const {
+    m_VectorsStale = false;
+    if (const PlainBodyData* b = plain()) vectorsFromRotation(b->rotation);
+}
+
+void ComponentBody::vectorsFromRotation(const glm::quat& q) const {
     // The rotation matrix's columns are the turned axes: one conversion instead of three
     // quaternion-vector products.
     const glm::mat3 r = glm::mat3_cast(q);

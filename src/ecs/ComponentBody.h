@@ -79,9 +79,20 @@ public:
     /// and matrix show the turn after the next physics step.
     void rotate(float pitch, float yaw, float roll);
 
-    [[nodiscard]] const glm::vec3& forward() const { return m_Forward; }
-    [[nodiscard]] const glm::vec3& right() const { return m_Right; }
-    [[nodiscard]] const glm::vec3& up() const { return m_Up; }
+    // A plain body's vectors are derived from its rotation when first asked for after a turn:
+    // most bodies turn every frame and are never asked. Main thread only, like the turns.
+    [[nodiscard]] const glm::vec3& forward() const {
+        if (m_VectorsStale) vectorsFromStoredRotation();
+        return m_Forward;
+    }
+    [[nodiscard]] const glm::vec3& right() const {
+        if (m_VectorsStale) vectorsFromStoredRotation();
+        return m_Right;
+    }
+    [[nodiscard]] const glm::vec3& up() const {
+        if (m_VectorsStale) vectorsFromStoredRotation();
+        return m_Up;
+    }
 
     /// Plain: the matrix of the last refresh. Physical: the motion state's transform times the
     /// scale of getScale().
@@ -112,16 +123,20 @@ public:
 private:
     [[nodiscard]] PlainBodyData* plain() const;
     [[nodiscard]] Engine::epriv::PhysicsBodyData* physical() const;
-    void vectorsFromRotation(const glm::quat& q);
+    void vectorsFromRotation(const glm::quat& q) const;
+    /// The vectors of a plain body from its stored rotation; clears m_VectorsStale.
+    void vectorsFromStoredRotation() const;
     void vectorsFromRigidBody();
     void createRigidBody();
     void relinkUserPointers();
 
     std::unique_ptr<Engine::epriv::BodyData> data; // null only in a moved-from body
     bool physics = false;
-    glm::vec3 m_Forward{0.0f, 0.0f, -1.0f};
-    glm::vec3 m_Right{1.0f, 0.0f, 0.0f};
-    glm::vec3 m_Up{0.0f, 1.0f, 0.0f};
+    /// Set when a plain body's rotation changed after its vectors were last derived from it.
+    mutable bool m_VectorsStale = false;
+    mutable glm::vec3 m_Forward{0.0f, 0.0f, -1.0f};
+    mutable glm::vec3 m_Right{1.0f, 0.0f, 0.0f};
+    mutable glm::vec3 m_Up{0.0f, 1.0f, 0.0f};
 };
 
 namespace Engine::epriv {
