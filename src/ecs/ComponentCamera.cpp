@@ -69,22 +69,6 @@ void ComponentCamera::updatePlanes() {
     }
 }
 
-std::uint32_t ComponentCamera::sphereIntersectTest(const glm::vec3& center, float radius) const {
-    if (!(radius > 0.0f)) return 0;
-    // All six planes without an early exit: which plane rejects a sphere varies from one sphere
-    // to the next, and a mispredicted branch costs more than the remaining planes.
-    const float passed = 2.0f * radius;
-    bool outside = false;
-    bool crossing = false;
-    for (const glm::vec4& p : planes) {
-        const float s = p.x * center.x + p.y * center.y + p.z * center.z + p.w;
-        outside |= s > passed;
-        crossing |= s > 0.0f;
-    }
-    if (outside) return 0;
-    return crossing ? 2 : 1;
-}
-
 namespace Engine::epriv {
 
 void resizeCameras(ECSComponentPool<Entity, ComponentCamera>& cameras, unsigned width, unsigned height) {
