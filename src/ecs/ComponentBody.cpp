@@ -92,11 +92,10 @@ void refreshModelRadius(const Entity& owner) {
 // Construction, moves, destruction
 // ---------------------------------------------------------------------------------------------
 
-ComponentBody::ComponentBody(const Entity& owner)
-    : ComponentBaseClass(owner), data(std::make_unique<PlainBodyData>()) {}
+ComponentBody::ComponentBody(const Entity& owner) : ComponentBaseClass(owner) {}
 
 ComponentBody::ComponentBody(const Entity& owner, CollisionType kind)
-    : ComponentBaseClass(owner), data(std::make_unique<PhysicsBodyData>()), physics(true) {
+    : ComponentBaseClass(owner), physics(true), data(std::make_unique<PhysicsBodyData>()) {
     PhysicsBodyData& p = *physical();
     p.mass = 1.0f;
     setCollision(kind, 1.0f);
@@ -111,11 +110,14 @@ ComponentBody::~ComponentBody() {
 
 ComponentBody::ComponentBody(ComponentBody&& other) noexcept
     : ComponentBaseClass(std::move(other)),
-      data(std::move(other.data)),
       physics(other.physics),
+      m_Plain(other.m_Plain),
+      data(std::move(other.data)),
+      m_VectorsStale(other.m_VectorsStale),
       m_Forward(other.m_Forward),
       m_Right(other.m_Right),
       m_Up(other.m_Up) {
+    other.m_Plain = PlainBodyData(); // the source keeps no transform, as a physical one keeps no data
     relinkUserPointers();
 }
 
@@ -124,8 +126,10 @@ ComponentBody& ComponentBody::operator=(ComponentBody&& other) noexcept {
     const ComponentBaseClass owner = *this;
     ComponentBaseClass::operator=(other);
     static_cast<ComponentBaseClass&>(other) = owner;
+    std::swap(m_Plain, other.m_Plain);
     std::swap(data, other.data);
     std::swap(physics, other.physics);
+    std::swap(m_VectorsStale, other.m_VectorsStale);
     std::swap(m_Forward, other.m_Forward);
     std::swap(m_Right, other.m_Right);
     std::swap(m_Up, other.m_Up);
@@ -139,10 +143,6 @@ void ComponentBody::relinkUserPointers() {
     if (!p) return;
     if (p->rigidBody) p->rigidBody->setUserPointer(this);
     if (p->collision && p->collision->getShape()) p->collision->getShape()->setUserPointer(this);
-}
-
-PlainBodyData* ComponentBody::plain() const {
-    return physics ? nullptr : static_cast<PlainBodyData*>(data.get());
 }
 
 PhysicsBodyData* ComponentBody::physical() const {
@@ -168,7 +168,9 @@ void ComponentBody::createRigidBody() {
 // ---------------------------------------------------------------------------------------------
 
 glm::vec3 ComponentBody::position() const {
-    if (const PlainBodyData* b = plain()) return glm::vec3(b->modelMatrix[3]);
+    // The translation column of the matrix always equals `position`: both are set together, and
+    // the refresh copies one into the other.
+    if (const PlainBodyData* b = plain()) return b->position;
     if (const PhysicsBodyData* p = physical()) {
         btTransform t;
         p->motionState.getWorldTransform(t);
@@ -251,7 +253,7 @@ void ComponentBody::setRotation(float x, float y, float z, float w) {
     const glm::quat q = normalizedOrIdentity(glm::quat(w, x, y, z));
     if (PlainBodyData* b = plain()) {
         b->rotation = q;
-        vectorsFromRotation(q);
+        m_VectorsStale = true;
         return;
     }
     PhysicsBodyData* p = physical();
@@ -269,7 +271,7 @@ void ComponentBody::setRotation(float x, float y, float z, float w) {
 void ComponentBody::rotate(float pitch, float yaw, float roll) {
     if (PlainBodyData* b = plain()) {
         b->rotation = turned(b->rotation, pitch, yaw, roll);
-        vectorsFromRotation(b->rotation);
+        m_VectorsStale = true;
         return;
     }
     PhysicsBodyData* p = physical();
@@ -280,7 +282,12 @@ void ComponentBody::rotate(float pitch, float yaw, float roll) {
     vectorsFromRigidBody();
 }
 
-void ComponentBody::vectorsFromRotation(const glm::quat& q) {
+void ComponentBody::vectorsFromStoredRotation() const {
+    m_VectorsStale = false;
+    if (const PlainBodyData* b = plain()) vectorsFromRotation(b->rotation);
+}
+
+void ComponentBody::vectorsFromRotation(const glm::quat& q) const {
     // The rotation matrix's columns are the turned axes: one conversion instead of three
     // quaternion-vector products.
     const glm::mat3 r = glm::mat3_cast(q);

@@ -1,8 +1,10 @@
 #pragma once
 // ComponentBody: an entity's place in the world: position, rotation, scale, the model matrix built
 // from them and three cached unit vectors (forward, right, up). A plain body keeps its transform
-// itself; a physical body keeps it in a Bullet rigid body that the dynamics world moves, with a
-// collision shape built from the meshes of the entity's model. The same operations serve both.
+// itself, inside the component, so that the per-frame passes over a pool read its bodies in
+// order from one array; a physical body keeps it in a Bullet rigid body that the dynamics world
+// moves, with a collision shape built from the meshes of the entity's model. The same operations
+// serve both.
 //
 // Bodies are refreshed in parallel once per frame by their system (each worker touches its own
 // chunk of bodies only); every other operation runs on the main thread. Physical bodies join the
@@ -79,9 +81,20 @@ public:
     /// and matrix show the turn after the next physics step.
     void rotate(float pitch, float yaw, float roll);
 
-    [[nodiscard]] const glm::vec3& forward() const { return m_Forward; }
-    [[nodiscard]] const glm::vec3& right() const { return m_Right; }
-    [[nodiscard]] const glm::vec3& up() const { return m_Up; }
+    // A plain body's vectors are derived from its rotation when first asked for after a turn:
+    // most bodies turn every frame and are never asked. Main thread only, like the turns.
+    [[nodiscard]] const glm::vec3& forward() const {
+        if (m_VectorsStale) vectorsFromStoredRotation();
+        return m_Forward;
+    }
+    [[nodiscard]] const glm::vec3& right() const {
+        if (m_VectorsStale) vectorsFromStoredRotation();
+        return m_Right;
+    }
+    [[nodiscard]] const glm::vec3& up() const {
+        if (m_VectorsStale) vectorsFromStoredRotation();
+        return m_Up;
+    }
 
     /// Plain: the matrix of the last refresh. Physical: the motion state's transform times the
     /// scale of getScale().
@@ -110,18 +123,24 @@ public:
     void removeFromWorld();
 
 private:
-    [[nodiscard]] PlainBodyData* plain() const;
+    [[nodiscard]] PlainBodyData* plain() { return physics ? nullptr : &m_Plain; }
+    [[nodiscard]] const PlainBodyData* plain() const { return physics ? nullptr : &m_Plain; }
     [[nodiscard]] Engine::epriv::PhysicsBodyData* physical() const;
-    void vectorsFromRotation(const glm::quat& q);
+    void vectorsFromRotation(const glm::quat& q) const;
+    /// The vectors of a plain body from its stored rotation; clears m_VectorsStale.
+    void vectorsFromStoredRotation() const;
     void vectorsFromRigidBody();
     void createRigidBody();
     void relinkUserPointers();
 
-    std::unique_ptr<Engine::epriv::BodyData> data; // null only in a moved-from body
-    bool physics = false;
-    glm::vec3 m_Forward{0.0f, 0.0f, -1.0f};
-    glm::vec3 m_Right{1.0f, 0.0f, 0.0f};
-    glm::vec3 m_Up{0.0f, 1.0f, 0.0f};
+    bool physics = false; // first, so that it shares a line with the plain position
+    PlainBodyData m_Plain; // a plain body's transform; unused by a physical body
+    std::unique_ptr<Engine::epriv::BodyData> data; // a physical body's data; null for a plain body
+    /// Set when a plain body's rotation changed after its vectors were last derived from it.
+    mutable bool m_VectorsStale = false;
+    mutable glm::vec3 m_Forward{0.0f, 0.0f, -1.0f};
+    mutable glm::vec3 m_Right{1.0f, 0.0f, 0.0f};
+    mutable glm::vec3 m_Up{0.0f, 1.0f, 0.0f};
 };
 
 namespace Engine::epriv {

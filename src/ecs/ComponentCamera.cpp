@@ -69,17 +69,6 @@ void ComponentCamera::updatePlanes() {
     }
 }
 
-std::uint32_t ComponentCamera::sphereIntersectTest(const glm::vec3& center, float radius) const {
-    if (!(radius > 0.0f)) return 0;
-    std::uint32_t result = 1;
-    for (const glm::vec4& p : planes) {
-        const float s = p.x * center.x + p.y * center.y + p.z * center.z + p.w;
-        if (s > 2.0f * radius) return 0;
-        if (s > 0.0f) result = 2;
-    }
-    return result;
-}
-
 namespace Engine::epriv {
 
 void resizeCameras(ECSComponentPool<Entity, ComponentCamera>& cameras, unsigned width, unsigned height) {

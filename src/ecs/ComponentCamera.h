@@ -53,6 +53,23 @@ public:
     float aspectRatio = 0.0f; ///< perspective: width / height; orthographic: right
 };
 
+// Inline: culling calls it once per instance of every model each frame.
+inline std::uint32_t ComponentCamera::sphereIntersectTest(const glm::vec3& center, float radius) const {
+    if (!(radius > 0.0f)) return 0;
+    // All six planes without an early exit: which plane rejects a sphere varies from one sphere
+    // to the next, and a mispredicted branch costs more than the remaining planes.
+    const float passed = 2.0f * radius;
+    bool outside = false;
+    bool crossing = false;
+    for (const glm::vec4& p : planes) {
+        const float s = p.x * center.x + p.y * center.y + p.z * center.z + p.w;
+        outside |= s > passed;
+        crossing |= s > 0.0f;
+    }
+    if (outside) return 0;
+    return crossing ? 2 : 1;
+}
+
 namespace Engine::epriv {
 
 /// The window became `width` x `height`: every perspective camera of `cameras` takes the aspect

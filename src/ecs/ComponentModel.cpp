@@ -109,6 +109,7 @@ void ComponentModel::calculateRadius() {
     }
     m_Radius = r;
     m_RadiusBox = box;
+    for (const auto& instance : meshInstances) instance->setModelRadius(r);
 }
 
 void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition,

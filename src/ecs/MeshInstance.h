@@ -145,10 +145,18 @@ public:
     /// Cleared by the game to hide the instance.
     bool visible = true;
 
+    /// The bounding radius of the model that owns the instance (0 without one), kept by the
+    /// model whenever it computes its radius: the ordering reads it beside the culling flag
+    /// instead of looking the model up.
+    [[nodiscard]] float modelRadius() const { return m_ModelRadius; }
+    void setModelRadius(float radius) { m_ModelRadius = radius; }
+
 private:
     static inline ShaderP* s_DefaultProgram = nullptr;
-    std::vector<std::unique_ptr<MeshInstanceAnimation>> m_AnimationQueue;
+    // Beside the culling flag, read with it every frame.
     Entity m_Owner;
+    float m_ModelRadius = 0.0f;
+    std::vector<std::unique_ptr<MeshInstanceAnimation>> m_AnimationQueue;
     ShaderP* m_ShaderProgram;
     Mesh* m_Mesh;
     Material* m_Material;

@@ -3,7 +3,6 @@
 #include "core/EngineGlobals.h"
 #include "core/ThreadManager.h"
 #include "ecs/ComponentBody.h"
-#include "ecs/ComponentModel.h"
 #include "ecs/ComponentAccess.h"
 #include "ecs/ParallelUpdate.h"
 #include "resources/Mesh.h"
@@ -66,13 +65,11 @@ template <class Work> std::size_t forRangesInParallel(std::size_t size, const Wo
 } // namespace
 
 void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
+    // The model's radius is kept in each of its instances: only the body is looked up.
     const auto distance = [&cameraPosition](const MeshInstance* instance) {
-        const Entity owner = instance->owner();
-        const ComponentBody* body = getComponent<ComponentBody>(owner);
-        const ComponentModel* model = getComponent<ComponentModel>(owner);
+        const ComponentBody* body = getComponent<ComponentBody>(instance->owner());
         const glm::vec3 position = body ? body->position() : glm::vec3(0.0f);
-        const float radius = model ? model->radius() : 0.0f;
-        return std::abs(glm::distance(position, cameraPosition) - radius);
+        return std::abs(glm::distance(position, cameraPosition) - instance->modelRadius());
     };
     for (auto& materialNode : materialNodes) {
         for (auto& meshNode : materialNode->meshNodes) {

@@ -112,6 +112,23 @@ TEST(PlainBody, RotationsComposeInBodySpace) {
     expectNear(body.right(), {0, 0, 1});
 }
 
+TEST(PlainBody, TurnedVectorsFollowTheBodyThroughMoves) {
+    // The vectors of a turn are derived when asked for: a body moved or swapped in between (as
+    // its pool does) still shows its own turn.
+    const float quarter = 1.5707964f;
+    ComponentBody a{Entity(1, 1)};
+    a.rotate(0, quarter, 0);
+    ComponentBody b(std::move(a));
+    expectNear(b.forward(), {1, 0, 0});
+    b.rotate(0, quarter, 0);
+    ComponentBody c{Entity(2, 1)};
+    expectNear(c.forward(), {0, 0, -1});
+    c = std::move(b);
+    expectNear(c.forward(), {0, 0, 1});
+    expectNear(c.right(), {-1, 0, 0});
+    expectNear(b.forward(), {0, 0, -1}); // NOLINT(bugprone-use-after-move): holds c's old body
+}
+
 TEST(PlainBody, SetRotationNormalisesAndZeroIsIdentity) {
     const struct {
         const char* name;

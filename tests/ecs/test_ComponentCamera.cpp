@@ -95,6 +95,8 @@ TEST(ComponentCamera, SphereTestsAgainstTheFrustum) {
         {"far to the left", {-100, 0, -10}, 1.0f, 0},
         {"left of the border within twice the radius: kept", {-8.5f, 0, -10}, 1.0f, 2},
         {"left of the border beyond twice the radius", {-10.5f, 0, -10}, 1.0f, 0},
+        {"straddling the left border beyond the far plane", {-773.5f, 0, -1003}, 1.0f, 0},
+        {"straddling the left border before the far plane", {-771.0f, 0, -999.5f}, 1.0f, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(camera.sphereIntersectTest(c.center, c.radius), c.expected) << c.name;
 }

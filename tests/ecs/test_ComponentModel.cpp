@@ -11,6 +11,7 @@
 #include "ecs/ComponentModel.h"
 #include "ecs/ECS.h"
 #include "ecs/EntityWrapper.h"
+#include "ecs/RenderGraph.h"
 #include "ecs/Scene.h"
 #include "render/RenderFixture.h"
 #include "resources/Mesh.h"
@@ -130,6 +131,25 @@ TEST_F(ComponentModelTest, EmptyModelHasNoRadius) {
     EXPECT_EQ(model(e).radius(), 0.0f);
     EXPECT_EQ(model(e).radiusBox(), glm::vec3(0.0f));
     EXPECT_EQ(model(e).getNumModels(), 0u);
+}
+
+TEST_F(ComponentModelTest, SortDistancesUseTheModelsRadiusOfTheMoment) {
+    // Nearest first by | |P - C| - r |: near at 10 with r 2 (8) before far at 20 with r 10 (10);
+    // once far's body is rescaled to r 15 (5), far comes first.
+    const Entity nearer = makeObject(radius10.get(), glm::vec3(0, 0, -10));
+    const Entity farther = makeObject(radius10.get(), glm::vec3(0, 0, -20));
+    Engine::getComponent<ComponentBody>(nearer)->setScale(0.2f, 0.2f, 0.2f);
+    ASSERT_FLOAT_EQ(model(nearer).radius(), 2.0f);
+    MeshInstance* a = model(nearer).getMeshInstance(0);
+    MeshInstance* b = model(farther).getMeshInstance(0);
+    a->passedRenderCheck = b->passedRenderCheck = true;
+    auto& node = *scene->renderGraph(0).at(0);
+    const auto& order = node.materialNodes.at(0)->meshNodes.at(0)->instances;
+    node.sort(glm::vec3(0.0f));
+    EXPECT_EQ(order, (std::vector<MeshInstance*>{a, b}));
+    Engine::getComponent<ComponentBody>(farther)->setScale(1.5f, 1.5f, 1.5f);
+    node.sort(glm::vec3(0.0f));
+    EXPECT_EQ(order, (std::vector<MeshInstance*>{b, a}));
 }
 
 TEST_F(ComponentModelTest, SecondInstanceGetsIndexOneAndOnlyGrowsTheRadius) {
