@@ -37,10 +37,6 @@ void addToRenderGraph(RenderGraph& graph, ShaderP* program, Material* material, 
 
 namespace {
 
-// Below this many instances a mesh node's keys are computed on the calling thread: handing them
-// to the workers would cost more than it saves.
-constexpr std::size_t PARALLEL_SORT_KEYS = 4096;
-
 // The sort key of an instance that will not be drawn this frame.
 constexpr float UNSEEN = std::numeric_limits<float>::infinity();
 
@@ -48,12 +44,13 @@ constexpr float UNSEEN = std::numeric_limits<float>::infinity();
 constexpr std::size_t MAX_RANGES = 64;
 
 // Runs work(range, begin, end) over [0, size) in consecutive ranges shared by the calling thread
-// and the pool's idle workers (at most MAX_RANGES), and returns when all are done; without a pool
-// or for few items, in one range on this thread. Returns the number of ranges, which depends only
-// on the size and the pool. The pool's jobs (a model import) and their callbacks are left alone.
+// and the pool's idle workers (at most MAX_RANGES), and returns when all are done; without a pool,
+// or for fewer items than a parallel update is worth, in one range on this thread. Returns the
+// number of ranges, which depends only on the size and the pool. The pool's jobs (a model import)
+// and their callbacks are left alone.
 template <class Work> std::size_t forRangesInParallel(std::size_t size, const Work& work) {
     ThreadManager* pool = Core::threadManager;
-    if (pool == nullptr || size < PARALLEL_SORT_KEYS || pool->getWorkerCount() < 2) {
+    if (!worthUpdatingInParallel(pool, size)) {
         work(std::size_t(0), std::size_t(0), size);
         return 1;
     }

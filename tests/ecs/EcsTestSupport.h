@@ -1,16 +1,21 @@
 #pragma once
-// Shared set-up of the ECS tests: the managers a scene needs, and a system construction info that
-// records every notification it receives.
+// Shared set-up of the ECS tests: the managers a scene needs, a system construction info that
+// records every notification it receives, and meshes made from corners without a context.
 
 #include "core/EventManager.h"
 #include "ecs/ECS.h"
 #include "ecs/ECSSystemCI.h"
 #include "ecs/Scene.h"
 #include "ecs/SceneManager.h"
+#include "resources/Mesh.h"
+#include "resources/MeshImportedData.h"
 #include "resources/ResourceManager.h"
+
+#include <glm/vec3.hpp>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,15 @@ inline epriv::ECSSystemCI recordingSystem(const std::string& tag, std::vector<st
     ci.setOnSceneEnteredFunction([tag, &log](void*, Scene& s) { log.push_back(tag + " entered " + s.name()); });
     ci.setOnSceneLeftFunction([tag, &log](void*, Scene& s) { log.push_back(tag + " left " + s.name()); });
     return ci;
+}
+
+/// A mesh (never uploaded) of the triangles listed corner by corner.
+inline std::unique_ptr<Mesh> meshFrom(std::vector<glm::vec3> corners) {
+    auto mesh = std::make_unique<Mesh>();
+    epriv::MeshImportedData in;
+    in.points = std::move(corners);
+    epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
+    return mesh;
 }
 
 } // namespace Engine::test

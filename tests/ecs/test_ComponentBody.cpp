@@ -37,17 +37,10 @@ struct WithPhysics {
 
 /// Meshes (never uploaded) that outlive the scenes whose shapes refer to them.
 struct WithMeshes {
-    static std::unique_ptr<Mesh> meshFrom(std::vector<glm::vec3> corners) {
-        auto mesh = std::make_unique<Mesh>();
-        epriv::MeshImportedData in;
-        in.points = std::move(corners);
-        epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
-        return mesh;
-    }
     // A tetrahedron reaching 2 along +x, and a 1 x 1 quad in the XY plane.
-    std::unique_ptr<Mesh> tetra = meshFrom({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}, {0, 0, 1}, {-1, -1, -1},
+    std::unique_ptr<Mesh> tetra = test::meshFrom({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}, {0, 0, 1}, {-1, -1, -1},
                                             {2, 0, 0}, {-1, -1, -1}, {0, 1, 0}, {0, 1, 0}, {-1, -1, -1}, {0, 0, 1}});
-    std::unique_ptr<Mesh> plane = meshFrom({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
+    std::unique_ptr<Mesh> plane = test::meshFrom({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0},
                                             {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}});
 };
 

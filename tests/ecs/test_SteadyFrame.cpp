@@ -13,8 +13,6 @@
 #include "ecs/ParallelUpdate.h"
 #include "ecs/RenderGraph.h"
 #include "resources/Handle.h"
-#include "resources/Mesh.h"
-#include "resources/MeshImportedData.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -34,32 +32,22 @@ struct Spin {
     }
 };
 
-std::unique_ptr<Mesh> tetrahedron() {
-    auto mesh = std::make_unique<Mesh>();
-    epriv::MeshImportedData in;
-    in.points = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {-1, -1, -1},
-                 {1, 0, 0}, {-1, -1, -1}, {0, 1, 0}, {0, 1, 0}, {-1, -1, -1}, {0, 0, 1}};
-    epriv::finalizeVertexData(*mesh, in, Mesh::DEFAULT_THRESHOLD);
-    return mesh;
-}
-
 class SteadyFrame : public test::SceneFixture {
 protected:
-    std::unique_ptr<Mesh> mesh = tetrahedron(); // outlives the scene's models
+    // A tetrahedron, which outlives the scene's models.
+    std::unique_ptr<Mesh> mesh = test::meshFrom({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {-1, -1, -1},
+                                                 {1, 0, 0}, {-1, -1, -1}, {0, 1, 0}, {0, 1, 0}, {-1, -1, -1}, {0, 0, 1}});
 };
 
 } // namespace
 
 TEST_F(SteadyFrame, ALargeSceneUpdatesAndOrdersWithoutAllocating) {
-    struct Case {
-        unsigned workers;
-    };
     // On one worker everything runs on this thread; on two the updates and the render graph's
     // work are shared out.
-    for (const Case c : {Case{1}, Case{2}}) {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers");
-        epriv::ThreadManager pool(c.workers);
-        Scene& scene = makeScene("steady " + std::to_string(c.workers));
+    for (const unsigned workers : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        epriv::ThreadManager pool(workers);
+        Scene& scene = makeScene("steady " + std::to_string(workers));
         Camera camera(60.0f, 4.0f / 3.0f, 0.1f, 500.0f, scene);
         scene.setActiveCamera(camera);
         std::mt19937 rng(5);
