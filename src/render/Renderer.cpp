@@ -23,6 +23,8 @@
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace Engine::epriv {
@@ -195,11 +197,53 @@ void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
         m_Overlay.endFrame(); // requests last one frame, drawn or not
         return;
     }
-    render(*m_GBuffer, *camera, w, h, true, true, 0, 0);
+    updateDynamicResolution();
+    // The geometry buffer follows the scale: every pass before the last draws at its size.
+    const PassSize frame = frameSize(w, h);
+    if (m_GBuffer->width() != frame.width || m_GBuffer->height() != frame.height)
+        m_GBuffer->resize(frame.width, frame.height);
+    render(*m_GBuffer, *camera, frame, PassSize::full(w, h), true, true, 0, 0);
+}
+
+unsigned Renderer::scaledSide(unsigned side, float scale) {
+    const float s = std::clamp(std::isfinite(scale) ? scale : 1.0f, DynamicResolution::MIN_SCALE,
+                               DynamicResolution::MAX_SCALE);
+    return std::max(1u, static_cast<unsigned>(std::lround(static_cast<float>(side) * s)));
+}
+
+PassSize Renderer::frameSize(unsigned w, unsigned h) const {
+    return PassSize::full(scaledSide(w, renderScale), scaledSide(h, renderScale));
+}
+
+void Renderer::updateDynamicResolution() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool first = m_LastFrameStart == std::chrono::steady_clock::time_point{};
+    const double seconds = std::chrono::duration<double>(now - m_LastFrameStart).count();
+    m_LastFrameStart = now;
+    if (targetFps != m_DynamicResolution.targetFps()) {
+        m_DynamicResolution.reset(renderScale);
+        m_DynamicResolution.setTargetFps(targetFps);
+        return;
+    }
+    if (!m_DynamicResolution.enabled()) return;
+    if (renderScale != m_DynamicResolution.scale()) {
+        // Set from outside: the controller starts over from there.
+        m_DynamicResolution.reset(renderScale);
+        return;
+    }
+    if (!first) renderScale = m_DynamicResolution.addFrame(seconds);
 }
 
 void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, bool drawOverlay, bool mainRender,
                       std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
+    render(gbuffer, camera, PassSize::full(w, h), PassSize::full(w, h), drawOverlay, mainRender, targetFramebuffer,
+           targetRenderbuffer);
+}
+
+void Renderer::render(GBuffer& gbuffer, Camera& camera, PassSize frame, PassSize output, bool drawOverlay,
+                      bool mainRender, std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
+    const unsigned w = frame.width;
+    const unsigned h = frame.height;
     Scene* scene = Core::sceneManager ? Core::sceneManager->getSceneByID(camera.entity().sceneID) : nullptr;
     if (!m_Initialized || scene == nullptr) {
         m_Overlay.endFrame();
@@ -302,18 +346,21 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     const AntiAliasingAlgorithm algorithm = mainRender ? antiAliasingAlgorithm : AntiAliasingAlgorithm::None;
     {
         const GpuPassScope timed(m_Profiler, GpuPass::Final);
+        // Into the target, the final pass draws at its size: it upscales a smaller frame.
+        const PassSize drawn = algorithm == AntiAliasingAlgorithm::None ? output : frame;
         if (algorithm == AntiAliasingAlgorithm::None) gbuffer.stop(targetFramebuffer, targetRenderbuffer);
         else gbuffer.start(image, "RGBA", true);
-        if (composed) composedFinalPass(gbuffer, w, h);
-        else finalPass(gbuffer, toneMapped, w, h);
+        if (composed) composedFinalPass(gbuffer, drawn.width, drawn.height);
+        else finalPass(gbuffer, toneMapped, drawn.width, drawn.height);
     }
+    // Anti-aliasing writes the target at its size, reading the frame's image (and so upscaling it).
     if (algorithm == AntiAliasingAlgorithm::FXAA) {
         const GpuPassScope timed(m_Profiler, GpuPass::FXAA);
         gbuffer.stop(targetFramebuffer, targetRenderbuffer);
-        fxaaPass(gbuffer, image, w, h);
+        fxaaPass(gbuffer, image, output.width, output.height);
     } else if (algorithm == AntiAliasingAlgorithm::SMAA) {
         const GpuPassScope timed(m_Profiler, GpuPass::SMAA);
-        smaaPass(gbuffer, image, spare, targetFramebuffer, targetRenderbuffer, w, h);
+        smaaPass(gbuffer, image, spare, targetFramebuffer, targetRenderbuffer, output.width, output.height);
     }
 
     // 18, 19. Debug lines over the image.
@@ -351,7 +398,9 @@ void Renderer::resize(unsigned w, unsigned h) {
     width = w;
     height = h;
     m_OverlayProjection = makeOverlayProjection(w, h, OVERLAY_FAR_AFTER_RESIZE);
-    if (m_GBuffer) m_GBuffer->resize(w, h);
+    // At the render scale's size straight away (the frame would resize it again otherwise).
+    const PassSize frame = frameSize(w, h);
+    if (m_GBuffer) m_GBuffer->resize(frame.width, frame.height);
 }
 
 } // namespace Engine::epriv

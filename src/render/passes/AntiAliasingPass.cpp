@@ -5,17 +5,35 @@
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "render/passes/ScreenPass.h"
+#include "resources/Texture.h"
 
 #include <GL/glew.h>
 
 namespace Engine::epriv {
 
+namespace {
+
+/// One texel of `source` in texture coordinates, and its size in texels: the frame's size, which
+/// is smaller than the target's under a render scale below 1.
+glm::vec4 texelOf(GBuffer& gbuffer, GBufferType source) {
+    const Texture& texture = gbuffer.getTexture(source);
+    const auto w = static_cast<float>(texture.width());
+    const auto h = static_cast<float>(texture.height());
+    return {1.0f / w, 1.0f / h, w, h};
+}
+
+} // namespace
+
+// Both passes draw at the target's size (w, h) and read their source through texture
+// coordinates, so that a frame drawn smaller than the target is upscaled here (bilinearly, for
+// FXAA's reads of the image); their neighbour offsets are texels of the source.
 void Renderer::fxaaPass(GBuffer& gbuffer, GBufferType source, unsigned w, unsigned h) {
+    const glm::vec4 texel = texelOf(gbuffer, source);
     screenPass(gbuffer, RendererProgram::DeferredFXAA)
         .uniform("FXAA_REDUCE_MIN", fxaa.reduceMin)
         .uniform("FXAA_REDUCE_MUL", fxaa.reduceMul)
         .uniform("FXAA_SPAN_MAX", fxaa.spanMax)
-        .uniform("invRes", glm::vec2(1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h)))
+        .uniform("invRes", glm::vec2(texel.x, texel.y))
         .input(0, source, "inTexture")
         .input(2, GBufferType::Depth, "depthTexture")
         .draw(PassSize::full(w, h));
@@ -24,9 +42,9 @@ void Renderer::fxaaPass(GBuffer& gbuffer, GBufferType source, unsigned w, unsign
 void Renderer::smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges, std::uint32_t targetFramebuffer,
                         std::uint32_t targetRenderbuffer, unsigned w, unsigned h) {
     GLStateCache& cache = manager.glState();
-    const PassSize size = PassSize::full(w, h);
-    const glm::vec4 pixelSize(1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h), static_cast<float>(w),
-                              static_cast<float>(h));
+    // Edges and weights at the frame's size, the blend into the target at its own.
+    const glm::vec4 pixelSize = texelOf(gbuffer, source);
+    const PassSize size = PassSize::full(static_cast<unsigned>(pixelSize.z), static_cast<unsigned>(pixelSize.w));
 
     // 1. Edges. Pixels without an edge are discarded, so with depth testing off the stencil
     // counts 1 exactly on the edge pixels.
@@ -71,7 +89,7 @@ void Renderer::smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges,
         .uniform("SMAA_PIXEL_SIZE", pixelSize)
         .input(0, source, "textureMap")
         .input(1, GBufferType::Normal, "blend_tex")
-        .draw(size);
+        .draw(PassSize::full(w, h));
 }
 
 } // namespace Engine::epriv
