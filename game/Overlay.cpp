@@ -67,10 +67,10 @@ void Overlay::render(unsigned windowHeight) {
         const float advance = x != reportFont->glyphs().end() ? static_cast<float>(x->second.xadvance) : lineStep;
         const float left = MARGIN + static_cast<float>(longest) * advance * TEXT_SCALE + GRAPH_GAP;
         m_Graph.queuePasses(*renderer, renderer->profiler(), left, top - (lines(0, tableStart) + 0.5f) * lineStep,
-                            lineStep, textColor);
+                            lineStep);
     }
     m_Graph.queueFrames(*renderer, debug.frameHistory, glm::vec2(MARGIN, top - lines(0, m_Text.size()) * lineStep - GRAPH_GAP),
-                        textColor, *reportFont, TEXT_SCALE, renderer->targetFps);
+                        *reportFont, TEXT_SCALE, renderer->targetFps);
 }
 
 void Overlay::setProfileShown(bool show) {

@@ -11,12 +11,14 @@ namespace Game {
 
 namespace {
 
-constexpr glm::vec4 PANEL_COLOR{0.0f, 0.0f, 0.0f, 0.55f};
+constexpr glm::vec4 PANEL_COLOR{0.0f, 0.0f, 0.0f, 0.6f};
+constexpr glm::vec4 BAR_COLOR{0.4f, 0.9f, 0.4f, 1.0f};
 constexpr glm::vec4 SCALE_MARK_COLOR{0.2f, 0.9f, 1.0f, 1.0f};
 constexpr glm::vec4 BUDGET_COLOR{1.0f, 0.5f, 0.1f, 1.0f};
 constexpr float PANEL_DEPTH = 0.2f;
 constexpr float MARK_DEPTH = 0.14f;
 constexpr float PANEL_MARGIN = 3.0f;
+constexpr float LABEL_WIDTH = 110.0f; // room on the panel for the scale's text
 
 /// A plain rectangle from (left, bottom), `size` pixels, for the overlay (which centres it).
 void queueRect(Engine::epriv::Renderer& renderer, float left, float bottom, glm::vec2 size, const glm::vec4& color,
@@ -27,13 +29,14 @@ void queueRect(Engine::epriv::Renderer& renderer, float left, float bottom, glm:
 } // namespace
 
 float TimingGraph::queueFrames(Engine::epriv::Renderer& renderer, const Engine::epriv::FrameHistory& history,
-                               const glm::vec2& topLeft, const glm::vec4& color, Engine::Font& font, float textScale,
+                               const glm::vec2& topLeft, Engine::Font& font, float textScale,
                                double targetFps) {
     m_ScaleText.clear();
     const float width = BAR_WIDTH * static_cast<float>(Engine::epriv::FrameHistory::CAPACITY);
     const float bottom = topLeft.y - GRAPH_HEIGHT;
     queueRect(renderer, topLeft.x - PANEL_MARGIN, bottom - PANEL_MARGIN,
-              glm::vec2(width + 2.0f * PANEL_MARGIN, GRAPH_HEIGHT + 2.0f * PANEL_MARGIN), PANEL_COLOR, PANEL_DEPTH);
+              glm::vec2(width + LABEL_WIDTH + 2.0f * PANEL_MARGIN, GRAPH_HEIGHT + 2.0f * PANEL_MARGIN), PANEL_COLOR,
+              PANEL_DEPTH);
 
     const float budgetMs = targetFps > 0.0 ? static_cast<float>(1000.0 / targetFps) : 0.0f;
     const float fullScaleMs = std::max({history.maxMilliseconds(), MIN_FULL_SCALE_MS, budgetMs * 1.25f});
@@ -45,7 +48,7 @@ float TimingGraph::queueFrames(Engine::epriv::Renderer& renderer, const Engine::
         const Engine::epriv::FrameHistory::Frame& frame = history[i];
         const float left = first + BAR_WIDTH * static_cast<float>(i);
         const float height = std::clamp(frame.milliseconds * pixelsPerMs, 1.0f, GRAPH_HEIGHT);
-        queueRect(renderer, left, bottom, glm::vec2(BAR_WIDTH - 1.0f, height), color, DEPTH);
+        queueRect(renderer, left, bottom, glm::vec2(BAR_WIDTH - 1.0f, height), BAR_COLOR, DEPTH);
         if (i > 0 && frame.renderScale != history[i - 1].renderScale) {
             scaleChanged = true;
             queueRect(renderer, left, bottom, glm::vec2(1.0f, GRAPH_HEIGHT), SCALE_MARK_COLOR, MARK_DEPTH);
@@ -67,7 +70,7 @@ float TimingGraph::queueFrames(Engine::epriv::Renderer& renderer, const Engine::
 }
 
 void TimingGraph::queuePasses(Engine::epriv::Renderer& renderer, const Engine::epriv::GpuPassProfiler& profiler,
-                              float left, float firstLineCentreY, float lineStep, const glm::vec4& color) {
+                              float left, float firstLineCentreY, float lineStep) {
     if (!profiler.enabled()) return;
     std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT> stats{};
     double slowest = 0.0;
@@ -81,7 +84,7 @@ void TimingGraph::queuePasses(Engine::epriv::Renderer& renderer, const Engine::e
     for (const Engine::epriv::GpuPassStats& s : stats) {
         if (s.samples == 0) continue; // the table has no line for it
         const float length = std::max(1.0f, static_cast<float>(s.medianMs / slowest) * PASS_BAR_LENGTH);
-        queueRect(renderer, left, centre - barHeight * 0.5f, glm::vec2(length, barHeight), color, DEPTH);
+        queueRect(renderer, left, centre - barHeight * 0.5f, glm::vec2(length, barHeight), BAR_COLOR, DEPTH);
         centre -= lineStep;
     }
 }

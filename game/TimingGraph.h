@@ -1,6 +1,6 @@
 #pragma once
 // TimingGraph: the timing report as a picture, queued for the renderer's overlay under the
-// report's text. The last frames' times as vertical bars, newest on the right, over a dark
+// report's text. The last frames' times as green vertical bars, newest on the right, over a dark
 // panel: a cyan line marks each frame whose render scale differs from the frame before it, and
 // the current scale is written beside the bars whenever it is not 1 or changed in that time; an
 // orange line marks the frame budget while the renderer holds a frame rate. With the pass table
@@ -36,12 +36,11 @@ public:
 
     /**
      * @brief Queues the frame bars of `history` with the graph's top-left corner at `topLeft`
-     * (window pixels, origin at the bottom left), in `color`, the scale's text in `font` at
-     * `textScale`. `targetFps` above 0 draws the budget line at 1 / targetFps.
+     * (window pixels, origin at the bottom left), the scale's text in `font` at `textScale`. `targetFps` above 0 draws the budget line at 1 / targetFps.
      * @return the height used, in pixels.
      */
     float queueFrames(Engine::epriv::Renderer& renderer, const Engine::epriv::FrameHistory& history,
-                      const glm::vec2& topLeft, const glm::vec4& color, Engine::Font& font, float textScale,
+                      const glm::vec2& topLeft, Engine::Font& font, float textScale,
                       double targetFps);
 
     /**
@@ -50,7 +49,7 @@ public:
      * less k times `lineStep`; its length is its median over the slowest pass's.
      */
     void queuePasses(Engine::epriv::Renderer& renderer, const Engine::epriv::GpuPassProfiler& profiler, float left,
-                     float firstLineCentreY, float lineStep, const glm::vec4& color);
+                     float firstLineCentreY, float lineStep);
 
     /// The text written beside the bars this frame (empty when none).
     [[nodiscard]] const std::string& scaleText() const { return m_ScaleText; }
