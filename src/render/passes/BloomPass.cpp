@@ -1,4 +1,5 @@
-// Bloom: the part of the linear light above a threshold into the rgb of `Bloom` at half size,
+// Bloom: the part of the linear light above a threshold into the rgb of `Bloom` at half size
+// (by the colour pipeline's curve),
 // then a separable blur that ping-pongs between the rgb of `Bloom` and `GodRays` (the god-ray
 // colour there was consumed by the HDR pass). The final pass adds it to the image.
 
@@ -17,8 +18,15 @@ void Renderer::bloomPass(GBuffer& gbuffer, unsigned w, unsigned h) {
         glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
+    // The linear pipeline blooms what the tone mapper will push past display white: the light
+    // times the exposure of the curves that scale it first.
+    const bool scaledCurve = hdr.enabled && (hdr.algorithm == HDRToneMapAlgorithm::Neutral ||
+                                             hdr.algorithm == HDRToneMapAlgorithm::Exposure);
+    const glm::vec4 data = colorPipeline == ColorPipeline::Linear
+                               ? glm::vec4(bloom.scale, bloom.linearThreshold, scaledCurve ? hdr.exposure : 1.0f, 1.0f)
+                               : glm::vec4(bloom.scale, bloom.threshold, bloom.exposure, 0.0f);
     screenPass(gbuffer, RendererProgram::DeferredBloom)
-        .uniform("Data", glm::vec4(bloom.scale, bloom.threshold, bloom.exposure, 0.0f))
+        .uniform("Data", data)
         .input(0, GBufferType::Lighting, "SceneTexture")
         .draw(PassSize::half(w, h));
 

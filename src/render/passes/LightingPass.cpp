@@ -172,7 +172,9 @@ void Renderer::imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned w, unsign
     program(RendererProgram::DeferredLightGI)->bind();
     const std::vector<glm::vec4>& materials = Material::materialList;
     sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
-    sendUniform4f("ScreenData", imageBasedLight.packed(), gamma, static_cast<float>(w), static_cast<float>(h));
+    // The designed pipeline raises the ambient light to 1 / gamma; the linear one keeps it linear.
+    const float ambientGamma = colorPipeline == ColorPipeline::Linear ? 1.0f : gamma;
+    sendUniform4f("ScreenData", imageBasedLight.packed(), ambientGamma, static_cast<float>(w), static_cast<float>(h));
     bindGBufferTexture(cache, gbuffer, 0, GBufferType::Diffuse, "gDiffuseMap");
     bindGBufferTexture(cache, gbuffer, 1, GBufferType::Normal, "gNormalMap");
     bindGBufferTexture(cache, gbuffer, 2, GBufferType::Depth, "gDepthMap");

@@ -1,5 +1,6 @@
 // Tone mapping and the final composition: the HDR pass turns the accumulated light into a
-// displayable image in `Misc`; the final pass adds bloom and fog on the way to the target. With
+// displayable image in `Misc`; the final pass adds bloom and fog on the way to the target (and, in
+// the linear colour pipeline, encodes the image to sRGB, the frame's only encoding). With
 // nothing between them (no depth of field), one composed pass does both, reading each pixel's
 // light once and writing the image once.
 
@@ -21,7 +22,9 @@ void Renderer::toneMapInputs(ScreenPass& pass, std::uint32_t firstUnit) {
 }
 
 void Renderer::compositionInputs(ScreenPass& pass) {
-    pass.uniform("HasBloom", bloom.enabled ? 1 : 0).uniform("HasFog", fog.enabled ? 1 : 0);
+    pass.uniform("HasBloom", bloom.enabled ? 1 : 0)
+        .uniform("HasFog", fog.enabled ? 1 : 0)
+        .uniform("OutputSRGB", colorPipeline == ColorPipeline::Linear ? 1 : 0);
     if (fog.enabled)
         pass.uniform("FogDistNull", fog.nullDistance)
             .uniform("FogDistBlend", fog.blendDistance)
