@@ -112,15 +112,21 @@ void GBuffer::start(std::initializer_list<GBufferType> targets, const std::strin
 
 void GBuffer::startTargets(const GBufferType* targets, std::size_t count, const std::string& channels,
                            bool mainFramebuffer) {
+    if ((mainFramebuffer ? mainFbo : smallFbo) == nullptr) return;
+    select(targets, count, mainFramebuffer);
+    setColorMask(channels);
+}
+
+void GBuffer::select(const GBufferType* targets, std::size_t count, bool mainFramebuffer) {
     FramebufferObject* fbo = mainFramebuffer ? mainFbo.get() : smallFbo.get();
     if (fbo == nullptr) return;
     fbo->bind();
+    if (count == 0) return;
     // Every pass of the frame starts targets: the draw buffer list lives on the stack.
     std::array<GLenum, GBUFFER_TYPE_COUNT> drawBuffers{};
     const std::size_t n = std::min(count, drawBuffers.size());
     for (std::size_t i = 0; i < n; ++i) drawBuffers[i] = attachmentOf(targets[i]);
     glDrawBuffers(static_cast<GLsizei>(n), drawBuffers.data());
-    setColorMask(channels);
 }
 
 void GBuffer::stop(std::uint32_t framebuffer, std::uint32_t renderbuffer) {

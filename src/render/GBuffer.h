@@ -75,6 +75,12 @@ public:
     /// The same for a list written in place (`start({Diffuse, Normal}, ...)`), without building a vector.
     void start(std::initializer_list<GBufferType> buffers, const std::string& channels = "RGBA",
                bool mainFramebuffer = true);
+    /**
+     * @brief Binds the main (or small) framebuffer and draws into `count` targets, leaving the
+     * colour mask as it is (a pass's state sets it). With no target the framebuffer's draw
+     * buffers stay as they are.
+     */
+    void select(const GBufferType* targets, std::size_t count, bool mainFramebuffer);
     /// Binds `framebuffer` for reading and drawing and `renderbuffer`, enables all colour
     /// channels and clears the colour buffer.
     void stop(std::uint32_t framebuffer = 0, std::uint32_t renderbuffer = 0);
