@@ -93,6 +93,15 @@ public:
     [[nodiscard]] unsigned width() const { return m_Width; }
     [[nodiscard]] unsigned height() const { return m_Height; }
 
+    /**
+     * @brief Why the current context cannot hold a geometry buffer of `width` x `height`, or
+     *        an empty text when it can: a side above the context's texture, renderbuffer,
+     *        framebuffer or viewport limit, or a target format the context refuses at that size
+     *        (asked through a proxy texture, which answers for the driver's memory limits too).
+     * @note GL context current; makes no object.
+     */
+    [[nodiscard]] static std::string sizeProblem(unsigned width, unsigned height);
+
     /// GL attachment point of `buffer` in its framebuffer.
     [[nodiscard]] static std::uint32_t attachmentOf(GBufferType buffer);
 
