@@ -136,7 +136,9 @@ TEST(GameRun, AReplacedFinalStageShowsInTheFrameWithTheDefaultSettings) {
             const sf::Color c = image.getPixel(x, y);
             magenta += c.r > 240 && c.g < 15 && c.b > 240 ? 1 : 0;
         }
-    EXPECT_GT(magenta, image.getSize().x * image.getSize().y * 9 / 10) << run.output;
+    // The game's overlay panel covers part of the picture; everywhere else is the stage's colour
+    // (the built-in stage gives none of it).
+    EXPECT_GT(magenta, image.getSize().x * image.getSize().y / 3) << run.output;
     std::filesystem::remove_all(dir);
 }
 
