@@ -2,7 +2,7 @@
 // DebugManager: the phase times of the last frame, measured with one restartable clock, and the
 // timing report built from them once every `outputFrequency` frames.
 
-#include <SFML/System/Clock.hpp>
+#include "core/platform/Clock.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +38,7 @@ public:
     std::string reportText;
 
 private:
-    sf::Clock clock;
+    platform::Clock clock;
 };
 
 } // namespace Engine::epriv
