@@ -11,6 +11,8 @@
 #include "render/UniformBufferObject.h"
 #include "render/Skybox.h"
 #include "render/SkyboxCube.h"
+#include "render/passes/AmbientOcclusionPass.h"
+#include "render/passes/BloomChainPass.h"
 #include "render/passes/ScreenPass.h"
 #include "render/passes/TiledLightingPass.h"
 #include "ecs/Camera.h"
@@ -70,6 +72,8 @@ void Renderer::teardown() {
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
     // The tiled pass's programs share the built-in stages: they go first.
     m_TiledLighting.reset();
+    m_AmbientOcclusion.reset();
+    m_BloomChain.reset();
     m_Programs.release();
     if (m_VertexArray != 0) manager.glState().deleteVertexArray(m_VertexArray);
 }
@@ -171,6 +175,8 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
     glClearStencil(0);
     // Framebuffers and vertex arrays are not shared between contexts.
     if (m_TiledLighting) m_TiledLighting->onContextCreated();
+    if (m_AmbientOcclusion) m_AmbientOcclusion->onContextCreated();
+    if (m_BloomChain) m_BloomChain->onContextCreated();
     m_GBuffer.reset();
     m_GBuffer = std::make_unique<GBuffer>(w, h);
     glGenVertexArrays(1, &m_VertexArray);
@@ -239,10 +245,9 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     }
 
     // 7. Ambient occlusion.
+    m_OcclusionTarget = GBufferType::Bloom;
     if (ssao.enabled) {
         const GpuPassScope timed(m_Profiler, GpuPass::SSAO);
-        cache.enableBlend(0);
-        gbuffer.start(GBufferType::Bloom, "A", false);
         ssaoPass(gbuffer, camera, w, h);
     }
 
@@ -283,6 +288,7 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
         gbuffer.start(GBufferType::Misc, "RGBA", true);
         hdrPass(gbuffer, w, h);
     }
+    m_BloomTexture = 0;
     if (bloom.enabled) {
         const GpuPassScope timed(m_Profiler, GpuPass::Bloom);
         bloomPass(gbuffer, w, h);

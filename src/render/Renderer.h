@@ -55,6 +55,9 @@ class FullscreenTriangle;
 class SkyboxCube;
 class ScreenPass;
 class TiledLightingPass;
+class AmbientOcclusionPass;
+class BloomChainPass;
+struct DepthDecoding;
 enum class GBufferType : unsigned;
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
@@ -139,10 +142,12 @@ public:
     /// Radial light streaks from the god-ray source into `GodRays` (half size), when the source
     /// lies within the cone of `godRays.fovDegrees` around the viewing axis.
     void godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
-    /// Ambient occlusion into the alpha of `Bloom` (half size), then its blur.
+    /// Ambient occlusion at `ssao.resolutionDivisor` of the window's size, blurred and
+    /// upsampled by depth into the alpha of `Misc`, where the lighting passes read it.
     void ssaoPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
-    /// The bright parts of the light into `Bloom` (half size), then their blur. Nothing when
-    /// lighting is off: the `Lighting` target then holds no light of this frame.
+    /// The bright parts of the light down and up a chain of levels from a quarter of the window's
+    /// size (BloomChainPass). Nothing when lighting is off: the `Lighting` target then holds no
+    /// light of this frame.
     void bloomPass(GBuffer& gbuffer, unsigned width, unsigned height);
     /// Blurs the tone-mapped image out of focus into `Lighting`.
     void depthOfFieldPass(GBuffer& gbuffer, unsigned width, unsigned height);
@@ -212,6 +217,9 @@ public:
     /// The SSAO noise as uploaded: 16 x 16 texels of (x, y, 0), row by row.
     [[nodiscard]] const std::vector<glm::vec3>& ssaoNoise() const { return m_Builtins.ssaoNoise(); }
     [[nodiscard]] GBuffer* gbuffer() const { return m_GBuffer.get(); }
+    /// The bloom the last frame's final pass added (the chain's first level, RGBA16F at a
+    /// quarter of the window's size); 0 when that frame had none.
+    [[nodiscard]] std::uint32_t bloomTexture() const { return m_BloomTexture; }
     [[nodiscard]] FullscreenQuad* screenQuad() const { return m_ScreenQuad.get(); }
     [[nodiscard]] FullscreenTriangle* screenTriangle() const { return m_ScreenTriangle.get(); }
     [[nodiscard]] const glm::mat4& overlayProjection() const { return m_OverlayProjection; }
@@ -271,12 +279,8 @@ private:
     void toneMapInputs(ScreenPass& pass, std::uint32_t firstUnit);
     /// The final composition's bloom and fog inputs (units 1 and 2) and uniforms.
     void compositionInputs(ScreenPass& pass);
-    /// One half of the occlusion blur: the alpha of `source` into the bound small target.
-    void ssaoBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
-    /// One half of the bloom blur: the colour of `source` into the bound small target.
-    void bloomBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
-    /// The camera data of the SSAO shader as plain uniforms, for GLSL without uniform blocks.
-    void sendCameraUniforms(Camera& camera);
+    /// How the depth buffer's values of `camera`'s frame turn into view depths.
+    [[nodiscard]] DepthDecoding depthDecoding(const Camera& camera) const;
 
     RenderManager& manager;
     unsigned width;
@@ -294,6 +298,13 @@ private:
     RendererPrograms m_Programs;
     BuiltinResources m_Builtins;
     std::unique_ptr<TiledLightingPass> m_TiledLighting;
+    std::unique_ptr<AmbientOcclusionPass> m_AmbientOcclusion;
+    std::unique_ptr<BloomChainPass> m_BloomChain;
+    /// This frame's bloom for the final pass; 0 when there is none.
+    std::uint32_t m_BloomTexture = 0;
+    /// Where the lighting passes read this frame's occlusion (alpha): `Misc` after the occlusion
+    /// pass, else `Bloom`, whose alpha the frame cleared.
+    GBufferType m_OcclusionTarget{4};
     InstanceBuffer m_Instances;
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;

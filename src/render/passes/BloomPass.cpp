@@ -1,45 +1,34 @@
-// Bloom: the part of the linear light above a threshold into the rgb of `Bloom` at half size,
-// then a separable blur that ping-pongs between the rgb of `Bloom` and `GodRays` (the god-ray
-// colour there was consumed by the HDR pass). The final pass adds it to the image.
+// Bloom (BloomChainPass): the part of the exposed light above a soft threshold, filtered down a
+// chain of levels from a quarter of the window's size and back up. The final pass adds it to
+// the image.
 
 #include "render/GBuffer.h"
+#include "render/RenderManager.h"
 #include "render/Renderer.h"
+#include "render/passes/BloomChainPass.h"
 #include "render/passes/ScreenPass.h"
+#include "resources/Texture.h"
 
 #include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Engine::epriv {
 
 void Renderer::bloomPass(GBuffer& gbuffer, unsigned w, unsigned h) {
-    gbuffer.start(GBufferType::Bloom, "RGB", false);
-    if (!lightingEnabled) {
-        // The lighting target was not drawn this frame and still holds an earlier frame's light.
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    screenPass(gbuffer, RendererProgram::DeferredBloom)
-        .uniform("Data", glm::vec4(bloom.scale, bloom.threshold, bloom.exposure, 0.0f))
-        .input(0, GBufferType::Lighting, "SceneTexture")
-        .draw(PassSize::half(w, h));
-
-    for (int i = 0; i < bloom.blurPasses; ++i) {
-        gbuffer.start(GBufferType::GodRays, "RGB", false);
-        bloomBlurPass(gbuffer, GBufferType::Bloom, BlurDirection::Horizontal, w, h);
-        gbuffer.start(GBufferType::Bloom, "RGB", false);
-        bloomBlurPass(gbuffer, GBufferType::GodRays, BlurDirection::Vertical, w, h);
-    }
-}
-
-void Renderer::bloomBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned w, unsigned h) {
-    const bool horizontal = direction == BlurDirection::Horizontal;
-    // The alpha strength is the occlusion blur's; the rgb mask of the target keeps the alpha.
-    screenPass(gbuffer, RendererProgram::DeferredBlur)
-        .uniform("strengthModifier",
-                 glm::vec4(bloom.blurStrength, bloom.blurStrength, bloom.blurStrength, ssao.blurStrength))
-        .uniform("Resolution", glm::ivec2(static_cast<int>(w), static_cast<int>(h)))
-        .uniform("DataA", glm::vec4(bloom.blurRadius, 0.0f, horizontal ? 1.0f : 0.0f, horizontal ? 0.0f : 1.0f))
-        .input(0, source, "image")
-        .draw(PassSize::half(w, h));
+    m_BloomTexture = 0;
+    if (!lightingEnabled) return; // the lighting target holds no light of this frame
+    if (m_BloomChain == nullptr) m_BloomChain = std::make_unique<BloomChainPass>();
+    // The earlier separable blur's brightness, shared among the levels the chain sums.
+    BloomSettings chain = bloom;
+    const int levels = BloomChainPass::levelCount(bloom.levels, w, h);
+    const float gain = std::pow(bloom.blurStrength * 2.1872f, 2.0f * static_cast<float>(std::max(bloom.blurPasses, 0)));
+    float weights = 0.0f; // of the levels in the sum: 1, spread, spread^2, ...
+    for (int i = 0; i < levels; ++i) weights += std::pow(std::clamp(bloom.spread, 0.0f, 1.0f), static_cast<float>(i));
+    chain.scale = bloom.scale * gain / weights;
+    m_BloomTexture =
+        m_BloomChain->draw(*this, manager.glState(), gbuffer.getTexture(GBufferType::Lighting).address(), chain, w, h);
 }
 
 } // namespace Engine::epriv

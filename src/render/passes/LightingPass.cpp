@@ -83,7 +83,7 @@ void Renderer::lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsi
     bindGBufferTexture(cache, gbuffer, 1, GBufferType::Normal, "gNormalMap");
     bindGBufferTexture(cache, gbuffer, 2, GBufferType::Misc, "gMiscMap");
     bindGBufferTexture(cache, gbuffer, 3, GBufferType::Depth, "gDepthMap");
-    bindGBufferTexture(cache, gbuffer, 4, GBufferType::Bloom, "gSSAOMap");
+    bindGBufferTexture(cache, gbuffer, 4, m_OcclusionTarget, "gSSAOMap");
 
     bool tiled = lightShading == LightShading::Tiled && TiledLightingPass::available(glslVersion);
     if (tiled) {
@@ -176,7 +176,7 @@ void Renderer::imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned w, unsign
     bindGBufferTexture(cache, gbuffer, 0, GBufferType::Diffuse, "gDiffuseMap");
     bindGBufferTexture(cache, gbuffer, 1, GBufferType::Normal, "gNormalMap");
     bindGBufferTexture(cache, gbuffer, 2, GBufferType::Depth, "gDepthMap");
-    bindGBufferTexture(cache, gbuffer, 3, GBufferType::Bloom, "gSSAOMap");
+    bindGBufferTexture(cache, gbuffer, 3, m_OcclusionTarget, "gSSAOMap");
 
     const Skybox* skybox = scene.skybox();
     if (skybox != nullptr && skybox->irradianceMap() != 0 && skybox->prefilterMap() != 0) {

@@ -21,13 +21,14 @@ void Renderer::toneMapInputs(ScreenPass& pass, std::uint32_t firstUnit) {
 }
 
 void Renderer::compositionInputs(ScreenPass& pass) {
-    pass.uniform("HasBloom", bloom.enabled ? 1 : 0).uniform("HasFog", fog.enabled ? 1 : 0);
+    pass.uniform("HasBloom", m_BloomTexture != 0 ? 1 : 0).uniform("HasFog", fog.enabled ? 1 : 0);
     if (fog.enabled)
         pass.uniform("FogDistNull", fog.nullDistance)
             .uniform("FogDistBlend", fog.blendDistance)
             .uniform("FogColor", glm::vec4(fog.color[0], fog.color[1], fog.color[2], fog.color[3]))
             .input(2, GBufferType::Depth, "gDepthMap");
-    pass.input(1, GBufferType::Bloom, "gBloomMap");
+    if (m_BloomTexture != 0) pass.input(1, m_BloomTexture, "gBloomMap");
+    else pass.input(1, GBufferType::Bloom, "gBloomMap");
 }
 
 void Renderer::hdrPass(GBuffer& gbuffer, unsigned w, unsigned h) {
