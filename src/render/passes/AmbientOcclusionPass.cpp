@@ -9,6 +9,8 @@
 #include "render/Renderer.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
+#include "render/passes/FrameContext.h"
+#include "render/passes/SSAOPass.h"
 #include "render/passes/ScreenPass.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "resources/Texture.h"
@@ -62,9 +64,13 @@ ShaderP* AmbientOcclusionPass::programOf(Renderer& renderer, Program& slot, cons
     return slot.program->isCompiled() ? slot.program.get() : nullptr;
 }
 
-bool AmbientOcclusionPass::draw(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, const ComponentCamera& lens,
-                                const SSAOSettings& settings, const DepthDecoding& depth, unsigned width,
-                                unsigned height) {
+bool AmbientOcclusionPass::draw(FrameContext& frame, const ComponentCamera& lens, const SSAOSettings& settings,
+                                const DepthDecoding& depth) {
+    Renderer& renderer = frame.renderer;
+    GLStateCache& cache = frame.cache;
+    GBuffer& gbuffer = frame.gbuffer;
+    const unsigned width = frame.width;
+    const unsigned height = frame.height;
     FullscreenTriangle* triangle = renderer.screenTriangle();
     if (triangle == nullptr) return false;
     const int divisor = std::max(settings.resolutionDivisor, 1);
@@ -98,8 +104,8 @@ bool AmbientOcclusionPass::draw(Renderer& renderer, GLStateCache& cache, GBuffer
     const std::uint32_t depthTexture = gbuffer.getTexture(GBufferType::Depth).address();
     const std::uint32_t normalTexture = gbuffer.getTexture(GBufferType::Normal).address();
 
-    cache.disableBlend(0);
-    cache.setColorMask(true, true, true, true);
+    // The reduced-size draws: opaque, every channel, no depth or stencil test.
+    cache.apply(screenState(CHANNELS_RGBA));
 
     // 1. View depths.
     m_ViewDepth.bind(cache);
@@ -153,12 +159,10 @@ bool AmbientOcclusionPass::draw(Renderer& renderer, GLStateCache& cache, GBuffer
     // strength x 2.1872 per direction: that gain stays part of the look.
     const float gain =
         settings.blurEnabled ? std::pow(settings.blurStrength * 2.1872f, 2.0f * static_cast<float>(settings.blurPasses)) : 1.0f;
-    gbuffer.start(GBufferType::Misc, "A", true);
+    beginPass(frame, SSAOPass::upsample);
     upsampleProgram->bind();
-    cache.bindTextureUnit(0, GL_TEXTURE_2D, depthTexture);
+    bindPassInputs(frame, SSAOPass::upsample.inputs);
     cache.bindTextureUnit(1, GL_TEXTURE_2D, m_Occlusion[m_Last].texture());
-    sendUniform1i("gDepthMap", 0);
-    sendUniform1i("Occlusion", 1);
     sendUniform1i("Divisor", divisor);
     sendUniform1f("Gain", gain);
     sendUniform2f("DepthDecode", depth.constants.x, depth.constants.y);

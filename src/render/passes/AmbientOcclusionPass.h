@@ -32,15 +32,18 @@ class ShaderP;
 
 namespace Engine::epriv {
 
-class GBuffer;
 class GLStateCache;
 class Renderer;
+struct FrameContext;
 
 /// How depth-buffer values turn into view depths: the mode and its two constants.
 struct DepthDecoding {
     bool reversedZ = false;
     glm::vec2 constants{0.0f};
 };
+
+/// The depth decoding of the frame's depth buffer for `lens`'s planes.
+[[nodiscard]] DepthDecoding depthDecodingOf(const ComponentCamera& lens);
 
 class AmbientOcclusionPass final {
 public:
@@ -53,12 +56,11 @@ public:
     [[nodiscard]] static unsigned reducedSize(unsigned size, int divisor);
 
     /**
-     * @brief Draws steps 1 to 3 into the pass's own targets, then binds `Misc` of `gbuffer`
-     * (alpha only) and draws step 4 into it.
+     * @brief Draws steps 1 to 3 into the pass's own targets, then begins SSAOPass::upsample
+     * (the alpha of the frame's `Misc`) and draws step 4 into it.
      * @return false when a program or target is missing (nothing was written into `Misc`).
      */
-    bool draw(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, const ComponentCamera& lens,
-              const SSAOSettings& settings, const DepthDecoding& depth, unsigned width, unsigned height);
+    bool draw(FrameContext& frame, const ComponentCamera& lens, const SSAOSettings& settings, const DepthDecoding& depth);
 
     /// Deletes programs and targets.
     void reset();

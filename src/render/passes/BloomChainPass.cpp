@@ -6,6 +6,7 @@
 #include "render/Renderer.h"
 #include "render/Shader.h"
 #include "render/ShaderP.h"
+#include "render/passes/PassDeclaration.h"
 #include "render/passes/ScreenPass.h"
 #include "render/shaders/ShaderLibrary.h"
 
@@ -77,8 +78,8 @@ std::uint32_t BloomChainPass::draw(Renderer& renderer, GLStateCache& cache, std:
         // The smallest level's sum is its downsample: it needs no target of its own.
         if (i + 1 < levels && !m_UpLevels[l].ensure(cache, w, h, GL_RGBA16F, GL_LINEAR)) return 0;
     }
-    cache.disableBlend(0);
-    cache.setColorMask(true, true, true, true);
+    // Opaque, every channel, no depth or stencil test.
+    cache.apply(screenState(CHANNELS_RGBA));
 
     const auto drawLevel = [&](const EffectTarget& target) {
         sendUniform2f("TargetSize", static_cast<float>(target.width()), static_cast<float>(target.height()));

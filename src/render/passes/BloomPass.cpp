@@ -1,34 +1,30 @@
-// Bloom (BloomChainPass): the part of the exposed light above a soft threshold, filtered down a
-// chain of levels from a quarter of the window's size and back up. The final pass adds it to
-// the image.
+#include "render/passes/BloomPass.h"
 
-#include "render/GBuffer.h"
-#include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "render/passes/BloomChainPass.h"
-#include "render/passes/ScreenPass.h"
+#include "render/passes/FrameContext.h"
 #include "resources/Texture.h"
-
-#include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Engine::epriv {
 
-void Renderer::bloomPass(GBuffer& gbuffer, unsigned w, unsigned h) {
-    m_BloomTexture = 0;
-    if (!lightingEnabled) return; // the lighting target holds no light of this frame
-    if (m_BloomChain == nullptr) m_BloomChain = std::make_unique<BloomChainPass>();
-    // The earlier separable blur's brightness, shared among the levels the chain sums.
+void BloomPass::draw(FrameContext& frame) {
+    Renderer& renderer = frame.renderer;
+    renderer.setBloomTexture(0);
+    if (!renderer.lightingEnabled) return;
+    const BloomSettings& bloom = renderer.bloom;
+    // The earlier separable blur's brightness, (strength x 2.1872)^(2 x rounds), shared among the
+    // levels the chain sums with weights 1, spread, spread^2, ...
     BloomSettings chain = bloom;
-    const int levels = BloomChainPass::levelCount(bloom.levels, w, h);
+    const int levels = BloomChainPass::levelCount(bloom.levels, frame.width, frame.height);
     const float gain = std::pow(bloom.blurStrength * 2.1872f, 2.0f * static_cast<float>(std::max(bloom.blurPasses, 0)));
-    float weights = 0.0f; // of the levels in the sum: 1, spread, spread^2, ...
+    float weights = 0.0f;
     for (int i = 0; i < levels; ++i) weights += std::pow(std::clamp(bloom.spread, 0.0f, 1.0f), static_cast<float>(i));
     chain.scale = bloom.scale * gain / weights;
-    m_BloomTexture =
-        m_BloomChain->draw(*this, manager.glState(), gbuffer.getTexture(GBufferType::Lighting).address(), chain, w, h);
+    renderer.setBloomTexture(renderer.bloomChain().draw(
+        renderer, frame.cache, frame.gbuffer.getTexture(GBufferType::Lighting).address(), chain, frame.width, frame.height));
 }
 
 } // namespace Engine::epriv
