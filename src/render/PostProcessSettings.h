@@ -9,8 +9,9 @@ class EntityWrapper;
 
 namespace Engine {
 
-/// Tone-mapping curves of the HDR pass.
-enum class HDRToneMapAlgorithm : int { Reinhard = 0, Filmic = 1, Exposure = 2, Uncharted = 3 };
+/// Tone-mapping curves of the HDR pass. `Neutral` is Khronos PBR Neutral of the light times the
+/// exposure (see exposureFromEV), which keeps the colours of a lit surface below display white.
+enum class HDRToneMapAlgorithm : int { Reinhard = 0, Filmic = 1, Exposure = 2, Uncharted = 3, Neutral = 4 };
 
 struct SSAOSettings {
     static constexpr int MAX_SAMPLES = 64; ///< the most depth reads per occlusion texel
@@ -71,6 +72,9 @@ struct BloomSettings {
     /// Half-width of the soft knee below the threshold (0: a hard threshold).
     float knee = 0.1f;
     float exposure = 1.6f;
+    /// In the linear colour pipeline, the light as the tone mapper exposes it blooms above this
+    /// (1 is display white) instead of the designed curve's `threshold` and `exposure`.
+    float linearThreshold = 1.0f;
 };
 
 struct DepthOfFieldSettings {

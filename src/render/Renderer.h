@@ -14,6 +14,7 @@
 
 #include "gl/GLExtensions.h"
 #include "render/BuiltinResources.h"
+#include "render/ColorPipeline.h"
 #include "render/FogSettings.h"
 #include "render/InstanceBuffer.h"
 #include "render/GpuPassProfiler.h"
@@ -218,6 +219,8 @@ public:
     bool lightingEnabled = true;
     LightShading lightShading = LightShading::Tiled;
     float gamma = 2.2f;
+    /// Designed (the game's look) or Linear (linear light, encoded to sRGB once at the end).
+    ColorPipeline colorPipeline = ColorPipeline::Designed;
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
     bool drawPhysicsDebug = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Tone mapping and the final composition: the HDR pass turns the accumulated light into a
 // displayable image in `Misc`; the final pass adds bloom and fog on the way to the image under
-// anti-aliasing or the frame's target. With nothing between them (no depth of field), one
+// anti-aliasing or the frame's target (and, in the linear colour pipeline, encodes the image to
+// sRGB, the frame's only encoding). With nothing between them (no depth of field), one
 // composed pass does both, reading each pixel's light once and writing the image once.
 
 #include "render/passes/PassDeclaration.h"
