@@ -58,7 +58,8 @@ ShaderP* BloomChainPass::programOf(Renderer& renderer, Program& slot, const char
 }
 
 std::uint32_t BloomChainPass::draw(Renderer& renderer, GLStateCache& cache, std::uint32_t light,
-                                   const BloomSettings& settings, unsigned width, unsigned height) {
+                                   const BloomSettings& settings, bool linearCurve, unsigned width,
+                                   unsigned height) {
     FullscreenTriangle* triangle = renderer.screenTriangle();
     ShaderP* prefilter = programOf(renderer, m_Prefilter, "Bloom_Prefilter", shaders::assembleBloomPrefilterFragment());
     ShaderP* down = programOf(renderer, m_Down, "Bloom_Down", shaders::assembleBloomDownFragment());
@@ -93,6 +94,7 @@ std::uint32_t BloomChainPass::draw(Renderer& renderer, GLStateCache& cache, std:
     sendUniform1i("Source", 0);
     sendUniform2f("SourceTexel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
     sendUniform4f("Data", settings.scale, settings.threshold, settings.exposure, settings.knee);
+    sendUniform1f("Curve", linearCurve ? 1.0f : 0.0f);
     drawLevel(m_DownLevels[0]);
     down->bind();
     sendUniform1i("Source", 0);

@@ -39,11 +39,13 @@ public:
 
     /**
      * @brief Draws the chain from the light texture `light` of a `width` x `height` window.
+     * @param linearCurve the light times the exposure is measured against the threshold (the
+     *        linear colour pipeline); otherwise 1 - exp(-light x exposure).
      * @return the texture the final pass reads (the first level's sum), or 0 when a program or
      *         target is missing.
      */
     std::uint32_t draw(Renderer& renderer, GLStateCache& cache, std::uint32_t light, const BloomSettings& settings,
-                       unsigned width, unsigned height);
+                       bool linearCurve, unsigned width, unsigned height);
 
     /// How many levels a window of `width` x `height` gets for `levels` asked (each at least 1 x 1).
     [[nodiscard]] static int levelCount(int levels, unsigned width, unsigned height);

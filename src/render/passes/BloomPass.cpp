@@ -31,7 +31,6 @@ void BloomPass::draw(FrameContext& frame) {
     renderer.setBloomTexture(0);
     if (!renderer.lightingEnabled) return;
     const BloomSettings& bloom = renderer.bloom;
-<<<<<<< HEAD
     // The earlier separable blur's brightness, (strength x 2.1872)^(2 x rounds), shared among the
     // levels the chain sums with weights 1, spread, spread^2, ...
     BloomSettings chain = bloom;
@@ -39,34 +38,13 @@ void BloomPass::draw(FrameContext& frame) {
     const float gain = std::pow(bloom.blurStrength * 2.1872f, 2.0f * static_cast<float>(std::max(bloom.blurPasses, 0)));
     float weights = 0.0f;
     for (int i = 0; i < levels; ++i) weights += std::pow(std::clamp(bloom.spread, 0.0f, 1.0f), static_cast<float>(i));
-    chain.scale = bloom.scale * gain / weights;
-    renderer.setBloomTexture(renderer.bloomChain().draw(
-        renderer, frame.cache, frame.gbuffer.getTexture(GBufferType::Lighting).address(), chain, frame.width, frame.height));
-=======
-    beginPass(frame, declaration);
-    ScreenPass(frame, declaration, *renderer.program(RendererProgram::DeferredBloom))
-        .uniform("Data", bloomData(renderer))
-        .draw();
-
-    for (int i = 0; i < bloom.blurPasses; ++i) {
-        BloomBlurPass::draw(frame, BlurDirection::Horizontal);
-        BloomBlurPass::draw(frame, BlurDirection::Vertical);
-    }
-}
-
-void BloomBlurPass::draw(FrameContext& frame, BlurDirection direction) {
-    const BloomSettings& bloom = frame.renderer.bloom;
-    const bool isHorizontal = direction == BlurDirection::Horizontal;
-    const PassDeclaration& half = isHorizontal ? horizontal : vertical;
-    // The alpha strength is the occlusion blur's; the rgb mask of the target keeps the alpha.
-    beginPass(frame, half);
-    ScreenPass(frame, half, *frame.renderer.program(RendererProgram::DeferredBlur))
-        .uniform("strengthModifier", glm::vec4(bloom.blurStrength, bloom.blurStrength, bloom.blurStrength,
-                                               frame.renderer.ssao.blurStrength))
-        .uniform("Resolution", glm::ivec2(static_cast<int>(frame.width), static_cast<int>(frame.height)))
-        .uniform("DataA", glm::vec4(bloom.blurRadius, 0.0f, isHorizontal ? 1.0f : 0.0f, isHorizontal ? 0.0f : 1.0f))
-        .draw();
->>>>>>> main
+    const glm::vec4 data = bloomData(renderer);
+    chain.scale = data.x * gain / weights;
+    chain.threshold = data.y;
+    chain.exposure = data.z;
+    renderer.setBloomTexture(renderer.bloomChain().draw(renderer, frame.cache,
+                                                        frame.gbuffer.getTexture(GBufferType::Lighting).address(),
+                                                        chain, data.w == 1.0f, frame.width, frame.height));
 }
 
 } // namespace Engine::epriv

@@ -28,14 +28,16 @@ vec3 BoxAround(vec2 uv, vec2 step){
 }
 )GLSL";
 
-// Data: x scale, y threshold, z exposure, w knee. The light is exposed as the tone mapping
-// would (1 - exp(-c x exposure)); what lies above the threshold passes, with a quadratic knee
+// Data: x scale, y threshold, z exposure, w knee. The light is exposed as the designed curve
+// would (1 - exp(-c x exposure)), or with Curve 1 (the linear colour pipeline) as c x exposure; what lies above the threshold passes, with a quadratic knee
 // of half-width `knee` below it so that brightness entering the bloom does not switch on.
 constexpr std::string_view prefilterMain = R"GLSL(
 uniform vec4 Data;
+uniform float Curve;
 
 vec3 SourceAt(vec2 uv){
-    vec3 exposed = ConstantOneVec3 - exp(-texture2D(Source, uv).rgb * Data.z);
+    vec3 light = texture2D(Source, uv).rgb;
+    vec3 exposed = Curve == 1.0 ? light * Data.z : ConstantOneVec3 - exp(-light * Data.z);
     float brightness = max(exposed.r, max(exposed.g, exposed.b));
     float soft = clamp(brightness - Data.y + Data.w, 0.0, 2.0 * Data.w);
     soft = soft * soft / (4.0 * Data.w + 0.00001);
