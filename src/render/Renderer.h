@@ -186,6 +186,12 @@ public:
     [[nodiscard]] TiledLightingPass& tiledLighting();
     /// The reduced-resolution ambient occlusion, made on first use.
     [[nodiscard]] AmbientOcclusionPass& ambientOcclusion();
+    /// The bloom stage ("bloom.frag") from the shader folder, when the folder replaces it: the
+    /// chain then takes its first level from it as it is; null otherwise.
+    [[nodiscard]] ShaderP* replacedBloomProgram() const {
+        return m_Programs.stageReplaced(shaders::BuiltinShader::BloomFragment) ? program(RendererProgram::DeferredBloom)
+                                                                                : nullptr;
+    }
     /// The bloom chain, made on first use.
     [[nodiscard]] BloomChainPass& bloomChain();
     /// Where the lighting passes read this frame's occlusion (alpha): `Misc` once the occlusion

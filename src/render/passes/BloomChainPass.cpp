@@ -89,9 +89,12 @@ std::uint32_t BloomChainPass::draw(Renderer& renderer, GLStateCache& cache, std:
 
     // Down: the light into the first level, each level into the next.
     m_DownLevels[0].bind(cache);
-    prefilter->bind();
+    // A bloom stage from the shader folder makes the first level as it is (one read per texel).
+    ShaderP* replaced = renderer.replacedBloomProgram();
+    (replaced != nullptr ? replaced : prefilter)->bind();
     cache.bindTextureUnit(0, GL_TEXTURE_2D, light);
     sendUniform1i("Source", 0);
+    sendUniform1i("SceneTexture", 0);
     sendUniform2f("SourceTexel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
     sendUniform4f("Data", settings.scale, settings.threshold, settings.exposure, settings.knee);
     sendUniform1f("Curve", linearCurve ? 1.0f : 0.0f);

@@ -31,15 +31,12 @@ void BloomPass::draw(FrameContext& frame) {
     renderer.setBloomTexture(0);
     if (!renderer.lightingEnabled) return;
     const BloomSettings& bloom = renderer.bloom;
-    // The earlier separable blur's brightness, (strength x 2.1872)^(2 x rounds), shared among the
-    // levels the chain sums with weights 1, spread, spread^2, ...
+    // The earlier separable blur's brightness, (strength x 2.1872)^(2 x rounds), given to the
+    // finest level; the wider ones add to it with weights spread, spread^2, ...
     BloomSettings chain = bloom;
-    const int levels = BloomChainPass::levelCount(bloom.levels, frame.width, frame.height);
     const float gain = std::pow(bloom.blurStrength * 2.1872f, 2.0f * static_cast<float>(std::max(bloom.blurPasses, 0)));
-    float weights = 0.0f;
-    for (int i = 0; i < levels; ++i) weights += std::pow(std::clamp(bloom.spread, 0.0f, 1.0f), static_cast<float>(i));
     const glm::vec4 data = bloomData(renderer);
-    chain.scale = data.x * gain / weights;
+    chain.scale = data.x * gain;
     chain.threshold = data.y;
     chain.exposure = data.z;
     renderer.setBloomTexture(renderer.bloomChain().draw(renderer, frame.cache,
