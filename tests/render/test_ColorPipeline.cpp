@@ -143,7 +143,8 @@ TEST_F(ColorPipelineTest, AKnownAlbedoUnderAKnownLightComesOutAtThePredictedSRGB
         const glm::vec3 reflected = KD * a * c.intensity / 3.14159265f;
         const glm::vec3 light8 = lightInTheMiddle();
         const glm::vec3 mapped = pbrNeutral(light8 * std::exp2(c.ev));
-        // 2 %: the occlusion the geometry buffer packs for an unoccluded surface is 0.985.
+        // 2 %: the occlusion as the geometry buffer packs it and the default diffuse model
+        // (Oren-Nayar at roughness 0.1) take about 1.5 % off Lambert's value.
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(light8[i], reflected[i], 0.02f * reflected[i]) << "channel " << i;
 
         const glm::vec3 got = middleOfPicture();
