@@ -8,13 +8,14 @@ namespace Engine::epriv {
 
 namespace {
 
-// High is the renderer's defaults (a test keeps them equal). Medium halves the occlusion's
-// samples and blurs, low leaves the occlusion out; both draw the 3D frame smaller, and FXAA,
-// which reads the smaller image bilinearly, upscales it to the window on the way.
+// High is the renderer's defaults (a test keeps them equal). Medium halves the occlusion's reads
+// and takes one level off the bloom's reach, low leaves the occlusion out and takes two; both draw
+// the 3D frame smaller, and FXAA, which reads the smaller image bilinearly, upscales it to the
+// window on the way.
 constexpr std::array<QualitySettings, 3> PRESETS = {{
-    {RenderQuality::Low, "low", false, 8, 1, true, 1, AntiAliasingAlgorithm::FXAA, 0.5f},
-    {RenderQuality::Medium, "medium", true, 8, 1, true, 2, AntiAliasingAlgorithm::FXAA, 0.75f},
-    {RenderQuality::High, "high", true, 16, 2, true, 3, AntiAliasingAlgorithm::FXAA, 1.0f},
+    {RenderQuality::Low, "low", false, 8, 4, true, 3, AntiAliasingAlgorithm::FXAA, 0.5f},
+    {RenderQuality::Medium, "medium", true, 8, 4, true, 4, AntiAliasingAlgorithm::FXAA, 0.75f},
+    {RenderQuality::High, "high", true, 16, 4, true, 5, AntiAliasingAlgorithm::FXAA, 1.0f},
 }};
 
 } // namespace
@@ -37,9 +38,9 @@ void Renderer::applyQuality(RenderQuality quality) {
     const QualitySettings& preset = qualitySettings(quality);
     ssao.enabled = preset.ssaoEnabled;
     ssao.samples = preset.ssaoSamples;
-    ssao.blurPasses = preset.ssaoBlurPasses;
+    ssao.resolutionDivisor = preset.ssaoResolutionDivisor;
     bloom.enabled = preset.bloomEnabled;
-    bloom.blurPasses = preset.bloomBlurPasses;
+    bloom.levels = preset.bloomLevels;
     antiAliasingAlgorithm = preset.antiAliasing;
     renderScale = preset.renderScale;
 }

@@ -14,17 +14,18 @@ enum class AntiAliasingAlgorithm : int; // Renderer.h
 
 enum class RenderQuality : int { Low = 0, Medium = 1, High = 2 };
 
-/// The settings a preset writes.
+/// The settings a preset writes. The blur rounds of the occlusion and the bloom are left alone:
+/// they set the brightness of both (the gain the earlier separable blurs gave), not their cost.
 struct QualitySettings {
     RenderQuality quality;
-    const char* name;     ///< "low", "medium", "high": the value of --quality
-    bool ssaoEnabled;     ///< SSAOSettings::enabled
-    int ssaoSamples;      ///< SSAOSettings::samples
-    int ssaoBlurPasses;   ///< SSAOSettings::blurPasses
-    bool bloomEnabled;    ///< BloomSettings::enabled
-    int bloomBlurPasses;  ///< BloomSettings::blurPasses
+    const char* name;           ///< "low", "medium", "high": the value of --quality
+    bool ssaoEnabled;           ///< SSAOSettings::enabled
+    int ssaoSamples;            ///< SSAOSettings::samples, depth reads per occlusion texel
+    int ssaoResolutionDivisor;  ///< SSAOSettings::resolutionDivisor, 4 a quarter of the frame
+    bool bloomEnabled;          ///< BloomSettings::enabled
+    int bloomLevels;            ///< BloomSettings::levels, the halo's reach
     AntiAliasingAlgorithm antiAliasing; ///< Renderer::antiAliasingAlgorithm
-    float renderScale;    ///< Renderer::renderScale
+    float renderScale;          ///< Renderer::renderScale
 };
 
 /// The table of `quality`.

@@ -30,9 +30,9 @@ TEST(RenderQuality, HighIsTheRenderersDefaults) {
     RenderManager fresh(64, 48);
     EXPECT_EQ(renderer.ssao.enabled, ssao.enabled);
     EXPECT_EQ(renderer.ssao.samples, ssao.samples);
-    EXPECT_EQ(renderer.ssao.blurPasses, ssao.blurPasses);
+    EXPECT_EQ(renderer.ssao.resolutionDivisor, ssao.resolutionDivisor);
     EXPECT_EQ(renderer.bloom.enabled, bloom.enabled);
-    EXPECT_EQ(renderer.bloom.blurPasses, bloom.blurPasses);
+    EXPECT_EQ(renderer.bloom.levels, bloom.levels);
     EXPECT_EQ(renderer.antiAliasingAlgorithm, fresh.renderer().antiAliasingAlgorithm);
     EXPECT_EQ(renderer.renderScale, fresh.renderer().renderScale);
     EXPECT_EQ(renderer.renderScale, 1.0f);
@@ -48,9 +48,12 @@ TEST(RenderQuality, EachPresetWritesItsTable) {
         renderer.applyQuality(quality);
         EXPECT_EQ(renderer.ssao.enabled, table.ssaoEnabled);
         EXPECT_EQ(renderer.ssao.samples, table.ssaoSamples);
-        EXPECT_EQ(renderer.ssao.blurPasses, table.ssaoBlurPasses);
+        EXPECT_EQ(renderer.ssao.resolutionDivisor, table.ssaoResolutionDivisor);
         EXPECT_EQ(renderer.bloom.enabled, table.bloomEnabled);
-        EXPECT_EQ(renderer.bloom.blurPasses, table.bloomBlurPasses);
+        EXPECT_EQ(renderer.bloom.levels, table.bloomLevels);
+        // The blur rounds set the effects' brightness: every preset keeps the defaults'.
+        EXPECT_EQ(renderer.ssao.blurPasses, Engine::SSAOSettings{}.blurPasses);
+        EXPECT_EQ(renderer.bloom.blurPasses, Engine::BloomSettings{}.blurPasses);
         EXPECT_EQ(renderer.antiAliasingAlgorithm, table.antiAliasing);
         EXPECT_EQ(renderer.renderScale, table.renderScale);
         EXPECT_LE(table.ssaoSamples, Engine::SSAOSettings::MAX_SAMPLES);
@@ -65,9 +68,12 @@ TEST(RenderQuality, LowerPresetsCostNoMore) {
         const Engine::epriv::QualitySettings& higher = Engine::epriv::qualitySettings(QUALITIES[i]);
         SCOPED_TRACE(std::string(lower.name) + " against " + higher.name);
         EXPECT_LT(lower.renderScale, higher.renderScale);
-        EXPECT_LE(lower.ssaoEnabled ? lower.ssaoSamples * (1 + lower.ssaoBlurPasses) : 0,
-                  higher.ssaoEnabled ? higher.ssaoSamples * (1 + higher.ssaoBlurPasses) : 0);
-        EXPECT_LE(lower.bloomEnabled ? lower.bloomBlurPasses : 0, higher.bloomEnabled ? higher.bloomBlurPasses : 0);
+        const auto aoReads = [](const Engine::epriv::QualitySettings& q) {
+            const int texelSide = q.ssaoResolutionDivisor;
+            return q.ssaoEnabled ? static_cast<double>(q.ssaoSamples) / (texelSide * texelSide) : 0.0;
+        };
+        EXPECT_LE(aoReads(lower), aoReads(higher));
+        EXPECT_LE(lower.bloomEnabled ? lower.bloomLevels : 0, higher.bloomEnabled ? higher.bloomLevels : 0);
     }
 }
 
