@@ -130,17 +130,19 @@ TEST(GameSound, TheMixIsNeverSilentAndItsWhooshFollowsThePassingStars) {
     ASSERT_GT(quietSeconds, 0.3) << run.log;
     const double quiet = quietSum / quietSeconds;
     std::size_t loud = 0;
+    double weakest = 1e9;
     for (const Interval& w : whooshes) {
         if (w.end - w.begin < 0.3) continue;
         // The loudest 100 ms of the pass.
         double peak = 0.0;
         for (double t = w.begin; t + 0.1 <= w.end; t += 0.05) peak = std::max(peak, highLoudness(run.mix, t, t + 0.1));
         EXPECT_GT(peak, 3.0 * quiet) << "whoosh from " << w.begin << " s to " << w.end << " s";
+        weakest = std::min(weakest, peak / quiet);
         ++loud;
     }
     EXPECT_GE(loud, 2u);
     std::cout << "quiet high-frequency loudness " << quiet << " over " << quietSeconds << " s; " << whooshes.size()
-              << " whoosh stretches" << std::endl;
+              << " whoosh stretches, the weakest pass peaking at " << weakest << " times it" << std::endl;
 }
 
 TEST(GameSound, MutePressedWithMSilencesTheRestOfTheRun) {
