@@ -1,6 +1,7 @@
 #include "gl/GLStateCache.h"
 
 #include "gl/GLProgram.h"
+#include "gl/PassState.h"
 
 #include <GL/glew.h>
 
@@ -13,7 +14,9 @@ constexpr std::uint32_t BLEND_ALL = static_cast<std::uint32_t>(GLCapability::Ble
 
 } // namespace
 
-GLStateCache::GLStateCache() : m_DepthFunc(GL_LESS) {
+GLStateCache::GLStateCache()
+    : m_DepthFunc(GL_LESS), m_BlendFunc{GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}, m_BlendEquation(GL_FUNC_ADD),
+      m_StencilFunc{GL_ALWAYS, 0u, 0xFFFFFFFFu}, m_StencilOp{GL_KEEP, GL_KEEP, GL_KEEP} {
     m_Buffers.fill(UNKNOWN);
     for (auto& unit : m_Textures) unit.fill(UNKNOWN);
     // A fresh context writes depth and dithers; every other capability of the table starts off.
@@ -32,6 +35,8 @@ void GLStateCache::invalidate() {
     m_Buffers.fill(UNKNOWN);
     for (auto& unit : m_Textures) unit.fill(UNKNOWN);
     m_ViewportKnown = m_ClearColorKnown = m_ColorMaskKnown = m_DepthFuncKnown = m_CullFaceKnown = false;
+    m_BlendFuncKnown = m_BlendEquationKnown = false;
+    m_StencilFuncKnown = m_StencilOpKnown = m_StencilMaskKnown = false;
 }
 
 void GLStateCache::onContextCreated(int width, int height) {
@@ -51,6 +56,14 @@ void GLStateCache::onContextCreated(int width, int height) {
     setColorMask(mask[0], mask[1], mask[2], mask[3]);
     setDepthFunc(m_DepthFunc);
     setCullFront(m_CullFront);
+    const std::array<std::uint32_t, 4> blend = m_BlendFunc;
+    setBlendFunc(blend[0], blend[1], blend[2], blend[3]);
+    setBlendEquation(m_BlendEquation);
+    const std::array<std::uint32_t, 3> stencil = m_StencilFunc;
+    setStencilFunc(stencil[0], static_cast<std::int32_t>(stencil[1]), stencil[2]);
+    const std::array<std::uint32_t, 3> ops = m_StencilOp;
+    setStencilOp(ops[0], ops[1], ops[2]);
+    setStencilMask(m_StencilMask);
     bindFramebuffer(0);
     setActiveTexture(0);
     setViewport(0, 0, width, height);
@@ -308,6 +321,132 @@ void GLStateCache::setCullFront(bool front) {
     glCullFace(front ? GL_FRONT : GL_BACK);
     m_CullFront = front;
     m_CullFaceKnown = true;
+}
+
+void GLStateCache::setDepthWrite(bool write) {
+    if (write) enable(GLCapability::DepthMask);
+    else disable(GLCapability::DepthMask);
+}
+
+void GLStateCache::setBlendFunc(std::uint32_t source, std::uint32_t destination) {
+    setBlendFunc(source, destination, source, destination);
+}
+
+void GLStateCache::setBlendFunc(std::uint32_t source, std::uint32_t destination, std::uint32_t sourceAlpha,
+                                std::uint32_t destinationAlpha) {
+    const std::array<std::uint32_t, 4> wanted{source, destination, sourceAlpha, destinationAlpha};
+    if (m_BlendFuncKnown && wanted == m_BlendFunc) return;
+    if (source == sourceAlpha && destination == destinationAlpha) glBlendFunc(source, destination);
+    else glBlendFuncSeparate(source, destination, sourceAlpha, destinationAlpha);
+    m_BlendFunc = wanted;
+    m_BlendFuncKnown = true;
+}
+
+void GLStateCache::setBlendEquation(std::uint32_t equation) {
+    if (m_BlendEquationKnown && m_BlendEquation == equation) return;
+    glBlendEquation(equation);
+    m_BlendEquation = equation;
+    m_BlendEquationKnown = true;
+}
+
+void GLStateCache::setStencilFunc(std::uint32_t func, std::int32_t reference, std::uint32_t readMask) {
+    const std::array<std::uint32_t, 3> wanted{func, static_cast<std::uint32_t>(reference), readMask};
+    if (m_StencilFuncKnown && wanted == m_StencilFunc) return;
+    glStencilFunc(func, reference, readMask);
+    m_StencilFunc = wanted;
+    m_StencilFuncKnown = true;
+}
+
+void GLStateCache::setStencilOp(std::uint32_t stencilFail, std::uint32_t depthFail, std::uint32_t depthPass) {
+    const std::array<std::uint32_t, 3> wanted{stencilFail, depthFail, depthPass};
+    if (m_StencilOpKnown && wanted == m_StencilOp) return;
+    glStencilOp(stencilFail, depthFail, depthPass);
+    m_StencilOp = wanted;
+    m_StencilOpKnown = true;
+}
+
+void GLStateCache::setStencilMask(std::uint32_t mask) {
+    if (m_StencilMaskKnown && m_StencilMask == mask) return;
+    glStencilMask(mask);
+    m_StencilMask = mask;
+    m_StencilMaskKnown = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pass state
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t glValue(BlendFactor f) { return static_cast<std::uint32_t>(f); }
+constexpr std::uint32_t glValue(BlendEquation e) { return static_cast<std::uint32_t>(e); }
+constexpr std::uint32_t glValue(CompareFunc f) { return static_cast<std::uint32_t>(f); }
+constexpr std::uint32_t glValue(StencilOp o) { return static_cast<std::uint32_t>(o); }
+
+// PassState's enums are GL's values.
+static_assert(glValue(BlendFactor::Zero) == GL_ZERO && glValue(BlendFactor::One) == GL_ONE);
+static_assert(glValue(BlendFactor::SrcColor) == GL_SRC_COLOR &&
+              glValue(BlendFactor::OneMinusSrcColor) == GL_ONE_MINUS_SRC_COLOR);
+static_assert(glValue(BlendFactor::SrcAlpha) == GL_SRC_ALPHA &&
+              glValue(BlendFactor::OneMinusSrcAlpha) == GL_ONE_MINUS_SRC_ALPHA);
+static_assert(glValue(BlendFactor::DstAlpha) == GL_DST_ALPHA &&
+              glValue(BlendFactor::OneMinusDstAlpha) == GL_ONE_MINUS_DST_ALPHA);
+static_assert(glValue(BlendFactor::DstColor) == GL_DST_COLOR &&
+              glValue(BlendFactor::OneMinusDstColor) == GL_ONE_MINUS_DST_COLOR);
+static_assert(glValue(BlendEquation::Add) == GL_FUNC_ADD && glValue(BlendEquation::Min) == GL_MIN &&
+              glValue(BlendEquation::Max) == GL_MAX && glValue(BlendEquation::Subtract) == GL_FUNC_SUBTRACT &&
+              glValue(BlendEquation::ReverseSubtract) == GL_FUNC_REVERSE_SUBTRACT);
+static_assert(glValue(CompareFunc::Never) == GL_NEVER && glValue(CompareFunc::Less) == GL_LESS &&
+              glValue(CompareFunc::Equal) == GL_EQUAL && glValue(CompareFunc::LessEqual) == GL_LEQUAL &&
+              glValue(CompareFunc::Greater) == GL_GREATER && glValue(CompareFunc::NotEqual) == GL_NOTEQUAL &&
+              glValue(CompareFunc::GreaterEqual) == GL_GEQUAL && glValue(CompareFunc::Always) == GL_ALWAYS);
+static_assert(glValue(StencilOp::Zero) == GL_ZERO && glValue(StencilOp::Invert) == GL_INVERT &&
+              glValue(StencilOp::Keep) == GL_KEEP && glValue(StencilOp::Replace) == GL_REPLACE &&
+              glValue(StencilOp::Increment) == GL_INCR && glValue(StencilOp::Decrement) == GL_DECR &&
+              glValue(StencilOp::IncrementWrap) == GL_INCR_WRAP &&
+              glValue(StencilOp::DecrementWrap) == GL_DECR_WRAP);
+
+} // namespace
+
+void GLStateCache::apply(const PassState& state) {
+    const BlendState& blend = state.blend;
+    if (blend.enabled) {
+        enableBlend(0);
+        setBlendFunc(glValue(blend.source), glValue(blend.destination), glValue(blend.sourceAlpha),
+                     glValue(blend.destinationAlpha));
+        setBlendEquation(glValue(blend.equation));
+    } else {
+        disableBlend(0);
+    }
+
+    const DepthState& depth = state.depth;
+    if (depth.test) {
+        enable(GLCapability::DepthTest);
+        setDepthFunc(glValue(depth.func));
+    } else {
+        disable(GLCapability::DepthTest);
+    }
+    setDepthWrite(depth.write);
+
+    const StencilState& stencil = state.stencil;
+    if (stencil.test) {
+        enable(GLCapability::StencilTest);
+        setStencilFunc(glValue(stencil.func), stencil.reference, stencil.readMask);
+        setStencilOp(glValue(stencil.stencilFail), glValue(stencil.depthFail), glValue(stencil.depthPass));
+    } else {
+        disable(GLCapability::StencilTest);
+    }
+    setStencilMask(stencil.writeMask);
+
+    const std::array<bool, 4>& mask = state.colorMask;
+    setColorMask(mask[0], mask[1], mask[2], mask[3]);
+
+    if (state.cull == CullMode::None) {
+        disable(GLCapability::CullFace);
+    } else {
+        enable(GLCapability::CullFace);
+        setCullFront(state.cull == CullMode::Front);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // GLStateCache: the OpenGL state the engine sets, remembered so that a change is issued to GL
 // only when the requested value differs from the current one. Owned by the RenderManager; every
-// bind, enable/disable, viewport, clear-colour, colour-mask, depth-function and program change of
-// the engine goes through it.
+// bind, enable/disable, viewport, clear-colour, colour-mask, blending, depth, stencil, face-culling
+// and program change of the engine goes through it. A pass hands its whole fixed-function state
+// over at once as a PassState (`apply`).
 //
 // Values are either known (the cache holds what GL holds) or unknown after `invalidate()` (a new
 // context, or GL state changed behind the cache's back); an unknown value is always re-issued.
@@ -16,6 +17,7 @@
 namespace Engine::epriv {
 
 class GLProgram;
+struct PassState;
 
 /// Indices of the capability table. Entry 9 stands for blending on every draw buffer, which is
 /// entries 10 to 25 (`BlendDrawBuffer0 + i` for draw buffer i).
@@ -56,7 +58,8 @@ public:
     // Context ----------------------------------------------------------------------------------
     /// A new context is current (window creation or re-creation). Forgets every bound name,
     /// re-applies the remembered settings (capability table, clear colour, colour mask, depth
-    /// function, culled face) to the new context and sets the viewport to the window.
+    /// function, culled face, blend function and equation, stencil function, operations and
+    /// mask) to the new context and sets the viewport to the window.
     void onContextCreated(int width, int height);
     /// Marks every cached value unknown, so that the next request of each is issued to GL.
     /// The capability table keeps its flags; `reapplyCapabilities` makes GL agree with them.
@@ -139,6 +142,37 @@ public:
     /// glCullFace(GL_FRONT) when `front`, else glCullFace(GL_BACK).
     void setCullFront(bool front);
     [[nodiscard]] bool cullFront() const { return m_CullFront; }
+    /// Depth writes on or off (the `DepthMask` entry of the capability table).
+    void setDepthWrite(bool write);
+
+    /// glBlendFunc(source, destination) for colour and alpha alike (GL_ONE, GL_ZERO until changed).
+    void setBlendFunc(std::uint32_t source, std::uint32_t destination);
+    /// glBlendFuncSeparate; issued as glBlendFunc when colour and alpha share their factors.
+    void setBlendFunc(std::uint32_t source, std::uint32_t destination, std::uint32_t sourceAlpha,
+                      std::uint32_t destinationAlpha);
+    /// The blend factors as (source, destination, source alpha, destination alpha).
+    [[nodiscard]] const std::array<std::uint32_t, 4>& blendFunc() const { return m_BlendFunc; }
+    /// glBlendEquation (GL_FUNC_ADD until changed).
+    void setBlendEquation(std::uint32_t equation);
+    [[nodiscard]] std::uint32_t blendEquation() const { return m_BlendEquation; }
+
+    /// glStencilFunc for both faces (GL_ALWAYS, 0, all bits until changed).
+    void setStencilFunc(std::uint32_t func, std::int32_t reference, std::uint32_t readMask);
+    /// The stencil function as (function, reference, read mask).
+    [[nodiscard]] const std::array<std::uint32_t, 3>& stencilFunc() const { return m_StencilFunc; }
+    /// glStencilOp for both faces (GL_KEEP three times until changed).
+    void setStencilOp(std::uint32_t stencilFail, std::uint32_t depthFail, std::uint32_t depthPass);
+    [[nodiscard]] const std::array<std::uint32_t, 3>& stencilOp() const { return m_StencilOp; }
+    /// glStencilMask for both faces (all bits until changed).
+    void setStencilMask(std::uint32_t mask);
+    [[nodiscard]] std::uint32_t stencilMask() const { return m_StencilMask; }
+
+    /**
+     * @brief Makes GL agree with `state`, through the setters above, so that only the values
+     * that differ from the cached ones reach GL. Blending is that of draw buffer 0; functions
+     * and operations of a test that `state` leaves off are not touched (see PassState.h).
+     */
+    void apply(const PassState& state);
 
     // Capability table -------------------------------------------------------------------------
     /// Runs the enable action of `capability` and sets its flag, only when the flag is clear.
@@ -186,6 +220,16 @@ private:
     bool m_DepthFuncKnown = false;
     bool m_CullFront = false;
     bool m_CullFaceKnown = false;
+    std::array<std::uint32_t, 4> m_BlendFunc;
+    bool m_BlendFuncKnown = false;
+    std::uint32_t m_BlendEquation;
+    bool m_BlendEquationKnown = false;
+    std::array<std::uint32_t, 3> m_StencilFunc;
+    bool m_StencilFuncKnown = false;
+    std::array<std::uint32_t, 3> m_StencilOp;
+    bool m_StencilOpKnown = false;
+    std::uint32_t m_StencilMask = 0xFFFFFFFFu;
+    bool m_StencilMaskKnown = false;
 
     std::array<bool, CAPABILITY_COUNT> m_Capabilities{};
     // Core profiles reject the fixed-function capabilities (1D/2D/3D texturing, alpha test);

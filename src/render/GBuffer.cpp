@@ -94,8 +94,8 @@ void GBuffer::resize(unsigned width, unsigned height) {
 
 void GBuffer::setColorMask(const std::string& channels) {
     const auto has = [&channels](char c) { return channels.find(c) != std::string::npos; };
-    if (Core::renderManager) Core::renderManager->glState().setColorMask(has('R'), has('G'), has('B'), has('A'));
-    else glColorMask(has('R'), has('G'), has('B'), has('A'));
+    // Targets are started only while the render manager's cache is current.
+    if (GLStateCache* cache = GLStateCache::current()) cache->setColorMask(has('R'), has('G'), has('B'), has('A'));
 }
 
 void GBuffer::start(GBufferType buffer, const std::string& channels, bool mainFramebuffer) {

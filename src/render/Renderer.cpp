@@ -160,13 +160,14 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
         cache.setCullFront(false);
         return;
     }
-    // The fixed state of the new context; the capability table was re-applied by the cache.
-    glDepthFunc(GL_LEQUAL);
-    glCullFace(GL_BACK);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_CLAMP);
+    // The fixed state of the new context; the cache re-applied what it remembers, these make
+    // sure of the renderer's own choices.
+    cache.setDepthFunc(GL_LEQUAL);
+    cache.setCullFront(false);
+    cache.enable(GLCapability::CullFace);
+    cache.enable(GLCapability::DepthClamp);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    cache.setClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glClearDepth(1.0);
     glClearStencil(0);
     // Framebuffers and vertex arrays are not shared between contexts.
@@ -253,8 +254,8 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
         stencilPass(gbuffer, w, h);
     }
     cache.enableBlend(0);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE);
+    cache.setBlendEquation(GL_FUNC_ADD);
+    cache.setBlendFunc(GL_ONE, GL_ONE);
     if (lightingEnabled) {
         const GpuPassScope timed(m_Profiler, GpuPass::Lighting);
         gbuffer.start(GBufferType::Lighting, "RGB", true);
@@ -329,7 +330,7 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
     // 20, 21. The overlay.
     cache.enable(GLCapability::DepthTest);
     cache.enable(GLCapability::DepthMask);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    cache.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (mainRender) {
         if (drawOverlay) {
             const GpuPassScope timed(m_Profiler, GpuPass::Overlay);

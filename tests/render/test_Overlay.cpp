@@ -132,8 +132,8 @@ public:
         cache.setDepthFunc(GL_LEQUAL);
         cache.disable(GLCapability::StencilTest);
         cache.enableBlend(0);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        cache.setBlendEquation(GL_FUNC_ADD);
+        cache.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     [[nodiscard]] Pixels read() {

@@ -32,10 +32,10 @@ void Renderer::smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges,
     // counts 1 exactly on the edge pixels.
     gbuffer.start(edges, "RGBA", true);
     ScreenPass edgeDetection = screenPass(gbuffer, RendererProgram::DeferredSMAA1);
-    glStencilMask(0xFFFFFFFF); // before the clear, which the mask limits
+    cache.setStencilMask(0xFFFFFFFF); // before the clear, which the mask limits
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glStencilFunc(GL_ALWAYS, 0xFF, 0xFF);
-    glStencilOp(GL_KEEP, GL_INCR, GL_INCR);
+    cache.setStencilFunc(GL_ALWAYS, 0xFF, 0xFF);
+    cache.setStencilOp(GL_KEEP, GL_INCR, GL_INCR);
     cache.enable(GLCapability::StencilTest);
     edgeDetection.uniform("SMAA_PIXEL_SIZE", pixelSize)
         .uniform("SMAAInfo1Floats", glm::vec4(smaa.threshold, smaa.depthThreshold, smaa.localContrastAdaptationFactor,
@@ -47,9 +47,9 @@ void Renderer::smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges,
         .draw(size);
 
     // 2. Blending weights into the normal target, which the frame no longer needs.
-    glStencilMask(0xFFFFFFFF);
-    glStencilFunc(GL_EQUAL, 1, 1);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    cache.setStencilMask(0xFFFFFFFF);
+    cache.setStencilFunc(GL_EQUAL, 1, 1);
+    cache.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     gbuffer.start(GBufferType::Normal, "RGBA", true);
     glClear(GL_COLOR_BUFFER_BIT);
     screenPass(gbuffer, RendererProgram::DeferredSMAA2)

@@ -111,7 +111,7 @@ void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
     cache.enable(GLCapability::DepthTest);
     cache.enable(GLCapability::DepthMask);
     cache.enableBlend(0);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    cache.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     // Instanced draws carry model matrices relative to the position the shaders subtract: the
     // one in the camera block (CameraInfo3), which a render that is not the main one leaves as it

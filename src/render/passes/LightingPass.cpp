@@ -54,18 +54,18 @@ void Renderer::stencilPass(GBuffer& gbuffer, unsigned w, unsigned h) {
     cache.enable(GLCapability::StencilTest);
 
     glClear(GL_STENCIL_BUFFER_BIT);
-    glStencilMask(0xFFFFFFFF);
-    glStencilFunc(GL_ALWAYS, 0, 0);
-    glStencilOp(GL_KEEP, GL_INCR_WRAP, GL_INCR_WRAP);
+    cache.setStencilMask(0xFFFFFFFF);
+    cache.setStencilFunc(GL_ALWAYS, 0, 0);
+    cache.setStencilOp(GL_KEEP, GL_INCR_WRAP, GL_INCR_WRAP);
 
     screenPass(gbuffer, RendererProgram::StencilPass)
         .uniform("Type", 0.0f)
         .input(0, GBufferType::Normal, "gNormalMap")
         .draw(PassSize::full(w, h));
 
-    glStencilMask(0xFFFFFFFF);
-    glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    cache.setStencilMask(0xFFFFFFFF);
+    cache.setStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFF);
+    cache.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     cache.setColorMask(true, true, true, true);
 }
 

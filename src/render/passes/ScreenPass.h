@@ -5,7 +5,7 @@
 // frame bound, at full or half size:
 //
 //     gbuffer.start(GBufferType::Bloom, "RGB", false);
-//     ScreenPass(*this, gbuffer, RendererProgram::DeferredBloom)
+//     ScreenPass(*this, manager.glState(), gbuffer, RendererProgram::DeferredBloom)
 //         .uniform("Data", glm::vec4(scale, threshold, exposure, 0.0f))
 //         .input(0, GBufferType::Lighting, "SceneTexture")
 //         .draw(PassSize::half(w, h));

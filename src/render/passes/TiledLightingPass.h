@@ -58,11 +58,13 @@ public:
     [[nodiscard]] static bool available(int glslVersion) { return glslVersion >= 140; }
 
     /**
-     * @brief Adds the point, spot and rod lights of `scene` seen by `camera` into the bound
-     * target (additive blending and the stencil test as the frame set them), with the
-     * G-buffer's inputs bound on units 0 to 4 as the lighting pass binds them; leaves the
-     * `Lighting` target of `gbuffer` bound.
-     * @param fullscreenVertex the renderer's full-screen vertex stage.
+     * @brief Adds the point, spot and rod lights of `scene` seen by `camera` into the
+     * `Lighting` target of `gbuffer` (additive blending and the stencil test as the frame set
+     * them), with the G-buffer's inputs bound on units 0 to 4 as the lighting pass binds them;
+     * leaves that target bound.
+     * @param renderer the renderer whose full-screen vertex stage (`shaders()[0]`), screen
+     *        triangle and gamma the pass uses.
+     * @param cameraPosition the camera body's position, which light positions are taken relative to.
      * @return false when the tiled program could not be built: nothing was drawn.
      */
     bool draw(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, Scene& scene, Camera& camera,
