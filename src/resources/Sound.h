@@ -56,7 +56,8 @@ public:
     epriv::VoiceId play(epriv::VoiceSettings settings = {});
 
     /// Reads the file again (at once, on this thread); playing voices of a decoded sound go on
-    /// with the new samples. A file that cannot be read changes nothing.
+    /// with the new samples (a looping one from its start). A streamed sound is checked again;
+    /// its plays from then on read the new file. A file that cannot be read changes nothing.
     /// @return whether the new sound was taken; `reason` says why not.
     bool reloadFile(std::string& reason);
 

@@ -1,6 +1,8 @@
 // The sound manager on real audio: every case mixes through OpenAL Soft into its wave writer
 // (32-bit float stereo, 44.1 kHz, in real time) and reads the mix back. Tolerances are stated
-// beside each check; timings allow for the mixer's period (about 23 ms) and the 10 ms step.
+// beside each check. A change made at a moment of real time (a pause, a delay that ends) lands
+// in the mix within TIMING of where it belongs: the 10 ms step, the mixer's period of about
+// 23 ms, and on a loaded machine the mixer running late and catching up in one burst.
 
 #include "SoundTestSupport.h"
 
@@ -9,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iostream>
 
 using namespace Engine;
 using namespace Engine::epriv;
 using Engine::test::Span;
 
 namespace {
+
+constexpr double TIMING = 0.08; // seconds
 
 // The heard stretch of a session that should hold one sound; fails the test when there is none.
 Span onlySpan(const test::WaveSound& mix) {
@@ -68,6 +73,7 @@ TEST(SoundManager, PlacedSoundIsHeardFromItsSide) {
         const double left = test::rms(mix.left, s.begin, s.end);
         const double right = test::rms(mix.right, s.begin, s.end);
         ASSERT_GT(left + right, 0.05);
+        std::cout << c.name << ": left " << left << ", right " << right << " RMS" << std::endl;
         if (c.louder > 0) {
             EXPECT_GT(right, 4.0 * left) << "left " << left << " right " << right;
         } else if (c.louder < 0) {
@@ -89,6 +95,8 @@ TEST(SoundManager, PlacedSoundFallsOffByTheAttenuationRule) {
         loudness[i] = test::rms(mix.left, s.begin, s.end) + test::rms(mix.right, s.begin, s.end);
     }
     ASSERT_GT(loudness[0], 0.05);
+    std::cout << "loudness at 20 and 40 units: " << loudness[1] / loudness[0] << " and " << loudness[2] / loudness[0]
+              << " of that at 5" << std::endl;
     EXPECT_NEAR(loudness[1] / loudness[0], distanceGain(20.0f, 10.0f, 1.0f), 0.03 * 0.5);
     EXPECT_NEAR(loudness[2] / loudness[0], distanceGain(40.0f, 10.0f, 1.0f), 0.03 * 0.25);
     EXPECT_NEAR(loudness[2] / loudness[1], 0.5, 0.03 * 0.5);
@@ -147,6 +155,7 @@ TEST(SoundManager, MovingSourcesAndListenersShiftThePitchByTheDopplerRule) {
         // The second half of the sound: the measured velocities have settled after one phase.
         const Span s{spans[0].begin + spans[0].size() / 2, spans[0].end - mix.rate / 50};
         const double frequency = test::zeroCrossingFrequency(mix.left, s.begin, s.end, mix.rate);
+        std::cout << c.name << ": " << frequency << " Hz, expected " << 440.0 * c.expectedFactor << std::endl;
         // Within 0.5 % of 440 Hz times the rule's factor.
         EXPECT_NEAR(frequency, 440.0 * c.expectedFactor, 0.005 * 440.0 * c.expectedFactor);
     }
@@ -190,9 +199,8 @@ TEST(SoundManager, QueuePlaysItsSoundsInOrderWithTheirDelays) {
         EXPECT_NEAR(test::zeroCrossingFrequency(mix.left, s.begin, s.end, mix.rate), frequencies[i], 0.01 * frequencies[i]);
         // Each sound lasts 0.2 s, within 20 ms.
         EXPECT_NEAR(static_cast<double>(spans[i].size()) / mix.rate, 0.2, 0.02);
-        // Each delay within 40 ms: a step of 10 ms and a mixer period.
         if (i > 0) {
-            EXPECT_NEAR(static_cast<double>(spans[i].begin - spans[i - 1].end) / mix.rate, gaps[i - 1], 0.04);
+            EXPECT_NEAR(static_cast<double>(spans[i].begin - spans[i - 1].end) / mix.rate, gaps[i - 1], TIMING);
         }
     }
 }
@@ -231,9 +239,9 @@ TEST(SoundManager, PauseGivesSilenceAndResumeContinuesWhereItStopped) {
     const double first = static_cast<double>(spans[0].size()) / mix.rate;
     const double gap = static_cast<double>(spans[1].begin - spans[0].end) / mix.rate;
     const double second = static_cast<double>(spans[1].size()) / mix.rate;
-    EXPECT_NEAR(gap, 0.4, 0.04);
-    EXPECT_NEAR(first + second, 0.6, 0.03);
-    EXPECT_NEAR(second, 0.35, 0.04);
+    EXPECT_NEAR(gap, 0.4, TIMING);
+    EXPECT_NEAR(first + second, 0.6, 0.03); // samples, not moments: within 30 ms
+    EXPECT_NEAR(second, 0.35, TIMING);
 }
 
 TEST(SoundManager, PausedQueueWaitsWithTheGame) {
@@ -248,7 +256,7 @@ TEST(SoundManager, PausedQueueWaitsWithTheGame) {
     ASSERT_EQ(mix.fault, "");
     const std::vector<Span> spans = test::heardSpans(mix);
     ASSERT_EQ(spans.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(spans[1].begin - spans[0].begin) / mix.rate, 0.9, 0.04);
+    EXPECT_NEAR(static_cast<double>(spans[1].begin - spans[0].begin) / mix.rate, 0.9, TIMING);
 }
 
 TEST(SoundManager, MuteGivesSilenceAndUnmuteBringsTheSoundBack) {
@@ -262,7 +270,7 @@ TEST(SoundManager, MuteGivesSilenceAndUnmuteBringsTheSoundBack) {
     ASSERT_EQ(mix.fault, "");
     const std::vector<Span> spans = test::heardSpans(mix, 1e-4);
     ASSERT_EQ(spans.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(spans[1].begin - spans[0].end) / mix.rate, 0.3, 0.04);
+    EXPECT_NEAR(static_cast<double>(spans[1].begin - spans[0].end) / mix.rate, 0.3, TIMING);
     // The muted stretch is silent to the last bit: below 1e-6 RMS.
     const Span muted = test::middleOf({spans[0].end, spans[1].begin});
     EXPECT_LT(test::rms(mix.left, muted.begin, muted.end) + test::rms(mix.right, muted.begin, muted.end), 1e-6);

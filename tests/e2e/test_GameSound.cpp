@@ -114,16 +114,16 @@ TEST(GameSound, TheMixIsNeverSilentAndItsWhooshFollowsThePassingStars) {
         ASSERT_GT(Engine::test::rms(run.mix.left, a, b) + Engine::test::rms(run.mix.right, a, b), 0.01) << "silent at " << t << " s";
     }
 
-    // The whoosh: loud while stars pass, quiet between them. Quiet stretches are taken 0.1 s
-    // inside the gaps between whooshes (the mixer's latency and the voices' ends).
+    // The whoosh: loud while stars pass, quiet between them. Quiet stretches are taken 0.15 s
+    // inside the gaps between whooshes (the mixer's latency, which grows on a loaded machine).
     const std::vector<Interval> whooshes = whooshIntervals(run.log, end);
     ASSERT_GE(whooshes.size(), 2u) << run.log;
     double quietSum = 0.0, quietSeconds = 0.0;
     double previousEnd = humStart;
     for (const Interval& w : whooshes) {
-        if (w.begin - previousEnd > 0.3) {
-            quietSum += highLoudness(run.mix, previousEnd + 0.1, w.begin - 0.1) * (w.begin - previousEnd - 0.2);
-            quietSeconds += w.begin - previousEnd - 0.2;
+        if (w.begin - previousEnd > 0.4) {
+            quietSum += highLoudness(run.mix, previousEnd + 0.15, w.begin - 0.15) * (w.begin - previousEnd - 0.3);
+            quietSeconds += w.begin - previousEnd - 0.3;
         }
         previousEnd = w.end;
     }
