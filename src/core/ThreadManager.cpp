@@ -2,6 +2,8 @@
 
 #include "core/EngineGlobals.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
 #include <chrono>
@@ -10,9 +12,15 @@
 
 namespace Engine::epriv {
 
+struct ThreadManager::JobQueue {
+    boost::asio::io_context context;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{
+        boost::asio::make_work_guard(context)};
+};
+
 ThreadManager::ThreadManager(unsigned workers_)
     : workerCount(workers_ != 0 ? workers_ : workerCountFor(std::thread::hardware_concurrency())),
-      workGuard(boost::asio::make_work_guard(queue)) {
+      queue(std::make_unique<JobQueue>()) {
     workers.reserve(workerCount);
     for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { workerLoop(); });
     Core::threadManager = this;
@@ -24,8 +32,8 @@ ThreadManager::~ThreadManager() {
         stopping = true;
     }
     wake.notify_all();
-    workGuard.reset();
-    queue.stop();
+    queue->guard.reset();
+    queue->context.stop();
     for (auto& worker : workers) worker.join();
     pendingJobs.clear();
     if (Core::threadManager == this) Core::threadManager = nullptr;
@@ -36,7 +44,7 @@ void ThreadManager::addJob(std::function<void()> task) { addJobWithPostCallback(
 void ThreadManager::addJobWithPostCallback(std::function<void()> task, std::function<void()> callback) {
     auto packaged = std::make_shared<std::packaged_task<void()>>(std::move(task));
     pendingJobs.push_back(Job{packaged->get_future().share(), std::move(callback)});
-    boost::asio::post(queue, [packaged] { (*packaged)(); });
+    boost::asio::post(queue->context, [packaged] { (*packaged)(); });
     {
         const std::lock_guard lock(mutex);
         ++queuedJobs;
@@ -64,7 +72,7 @@ void ThreadManager::workerLoop() {
         }
         --queuedJobs;
         lock.unlock();
-        queue.poll_one();
+        queue->context.poll_one();
         lock.lock();
     }
 }

@@ -3,9 +3,8 @@
 // run later on the main thread (processCompletedJobs, waitForAll), which alone touches the job list.
 // Besides the jobs, the pool runs fork-join batches (forEachChunk) for the per-frame updates: the
 // calling thread and the idle workers take the chunks one by one, without a heap block per chunk.
-
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
+// The job queue (Boost.Asio) lives in ThreadManager.cpp, so that including this header does not
+// compile Asio.
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,9 +82,11 @@ private:
         std::function<void()> callback;
     };
 
+    /// The queue of posted tasks and the guard that keeps it running while idle.
+    struct JobQueue;
+
     unsigned workerCount;
-    boost::asio::io_context queue;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> workGuard;
+    std::unique_ptr<JobQueue> queue;
     std::vector<std::thread> workers;
     std::list<Job> pendingJobs;
 

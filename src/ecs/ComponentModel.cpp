@@ -109,7 +109,15 @@ void ComponentModel::calculateRadius() {
     }
     m_Radius = r;
     m_RadiusBox = box;
+    m_MeshGenerations = meshGenerations();
     for (const auto& instance : meshInstances) instance->setModelRadius(r);
+}
+
+std::uint32_t ComponentModel::meshGenerations() const {
+    std::uint32_t sum = 0;
+    for (const auto& instance : meshInstances)
+        if (const Engine::Mesh* mesh = instance->mesh()) sum += mesh->dataGeneration();
+    return sum;
 }
 
 void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& camera, const glm::vec3& cameraPosition,
@@ -124,6 +132,8 @@ void ComponentModel::cull(const glm::vec3* bodyPosition, const ComponentCamera& 
             return instance->mesh() == nullptr || instance->mesh()->isLoaded();
         });
         if (loaded) calculateRadius();
+    } else if (meshGenerations() != m_MeshGenerations) {
+        calculateRadius(); // a mesh took new data (a reload): its bounds are new too
     }
     const float R = m_Radius;
     const float farthest = R * Engine::epriv::MODEL_DRAW_DISTANCE_RADII;

@@ -83,6 +83,10 @@ private:
     float m_Radius = 0.0f;
     glm::vec3 m_RadiusBox{0.0f};
     bool m_RadiusAwaitsMeshes = false; // a mesh was not loaded when the radius was computed
+    /// The sum of the meshes' data generations when the radius was computed: a mesh that took
+    /// new data since (a reload) moves it, and culling computes the radius again.
+    std::uint32_t m_MeshGenerations = 0;
+    [[nodiscard]] std::uint32_t meshGenerations() const;
 };
 
 namespace Engine::epriv {

@@ -7,6 +7,7 @@
 #include "core/platform/Console.h"
 #include "ecs/Scene.h"
 #include "resources/WindowIcon.h"
+#include "render/GBuffer.h"
 #include "render/Renderer.h"
 
 #include <cstdlib>
@@ -33,6 +34,11 @@ void init(const GameHooks& hooks, const epriv::RunOptions& options, const epriv:
 
     WindowHooks windowHooks;
     windowHooks.contextCreated = [&core](unsigned width, unsigned height) {
+        // The command line's bound is the one every 4.5 context meets; this context's own
+        // limits (and its memory for the renderer's targets) are known only now.
+        if (const std::string why = epriv::GBuffer::sizeProblem(width, height); !why.empty())
+            throw epriv::UsageError("a window of " + std::to_string(width) + " x " + std::to_string(height) +
+                                    " pixels (--window-size): " + why);
         core.renderManager.onContextCreated(width, height);
     };
     windowHooks.resizedBySwitch = [&core](unsigned width, unsigned height) {

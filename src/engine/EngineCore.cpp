@@ -11,6 +11,7 @@
 #include "ecs/Scene.h"
 #include "physics/GLDebugDrawer.h"
 #include "gl/GLObjectCensus.h"
+#include "render/GBuffer.h"
 #include "render/Renderer.h"
 
 #include <SFML/Graphics/Image.hpp>
@@ -238,6 +239,13 @@ void EngineCore::writeScreenshot(const std::string& path) {
 }
 
 void EngineCore::onWindowResized(unsigned width, unsigned height, bool fromUser) {
+    // A minimised window reports 0 x 0, and a replayed or remote resize may ask for more than
+    // the context can render: the renderer keeps its size then.
+    if (width == 0 || height == 0) return;
+    if (const std::string why = GBuffer::sizeProblem(width, height); !why.empty()) {
+        std::cout << "Window resize to " << width << " x " << height << " ignored: " << why << std::endl;
+        return;
+    }
     viewWidth = width;
     viewHeight = height;
     renderManager.resize(width, height);

@@ -1,10 +1,11 @@
 #include "engine/InputScript.h"
 
+#include "core/platform/RegularFile.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 namespace Engine::epriv {
 
@@ -25,8 +26,6 @@ constexpr std::array<std::string_view, 101> KEY_NAMES = {
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> KEY_ALIASES = {{
     {"Return", "Enter"}, {"BackSpace", "Backspace"}, {"Dash", "Hyphen"},
     {"SemiColon", "Semicolon"}, {"BackSlash", "Backslash"}}};
-
-constexpr unsigned MAX_WINDOW_SIDE = 16384;
 
 constexpr std::array<std::string_view, 5> BUTTON_NAMES = {"Left", "Right", "Middle", "XButton1", "XButton2"};
 
@@ -118,17 +117,21 @@ InputScript InputScript::parse(std::string_view text, const std::string& source)
             step = Step{words[2] == "press" ? Kind::ButtonPress : Kind::ButtonRelease, *code};
         } else if (verb == "resize") {
             expectWords(4, "FRAME resize WIDTH HEIGHT");
+            // Any size a window reports: 0 x 0 when it is minimised, and more than the context can
+            // render (the engine keeps its size for those) when the window system allows it.
             const auto width = number<unsigned>(words[2]);
             const auto height = number<unsigned>(words[3]);
-            if (!width || !height || *width == 0 || *height == 0 || *width > MAX_WINDOW_SIDE || *height > MAX_WINDOW_SIDE)
-                throw fail("resize needs a width and a height from 1 to " + std::to_string(MAX_WINDOW_SIDE));
+            if (!width || !height)
+                throw fail("resize needs a width and a height, each a whole number from 0 to " +
+                           std::to_string(std::numeric_limits<unsigned>::max()));
             step = Step{Kind::Resize};
             step.width = *width;
             step.height = *height;
         } else if (verb == "text") {
             expectWords(3, "FRAME text CODEPOINT");
+            // The window system's 32-bit value as it came, a valid code point (up to 0x10FFFF) or not.
             const auto code = number<std::uint32_t>(words[2]);
-            if (!code || *code > 0x10FFFF) throw fail("text needs a Unicode code point from 0 to 1114111");
+            if (!code) throw fail("text needs a character code, a whole number from 0 to 4294967295");
             step = Step{Kind::Text, static_cast<int>(*code)};
         } else if (verb == "focus") {
             expectWords(3, "FRAME focus gained|lost");
@@ -149,11 +152,13 @@ InputScript InputScript::parse(std::string_view text, const std::string& source)
 }
 
 InputScript InputScript::load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw UsageError(path + ": cannot open the input script");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), path);
+    // Only a regular file of a bounded size: a FIFO would wait for a writer for ever, and
+    // /dev/zero would fill memory.
+    std::string text;
+    std::string error;
+    if (!platform::readRegularFile(path, MAX_FILE_BYTES, text, error))
+        throw UsageError(path + ": cannot open the input script: " + error);
+    return parse(text, path);
 }
 
 const std::vector<InputScript::Step>& InputScript::stepsAt(std::uint64_t frame) const {

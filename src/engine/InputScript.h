@@ -6,8 +6,10 @@
 // KEY is an SFML key name (Space, Escape, F1, X, LAlt, ..., Unknown), NAME a mouse button name
 // (Left, Right, Middle, XButton1, XButton2). A move is relative to the cursor position the engine
 // holds when the line is played. Frames count from 1. Blank lines and lines starting with '#' are
-// skipped. A resize sets the real window to that size (1 to 16384 pixels a side) and is handled
-// at once, in the frame of its line.
+// skipped. A resize sets the real window to that size and is handled at once, in the frame of its
+// line: any size a window reports is read (0 x 0 for a minimised window; the engine keeps its
+// size for that and for sizes the context cannot render), as is any 32-bit text code. What the
+// recorder writes (`line`) reads back as the same event.
 
 #include "engine/RunOptions.h"
 
@@ -40,8 +42,11 @@ public:
 
     /// Parses script text; throws UsageError "<source>:<line>: <reason>" on the first bad line.
     static InputScript parse(std::string_view text, const std::string& source);
-    /// Reads and parses a file; a missing or unreadable file is a UsageError too.
+    /// Reads and parses a file; a missing or unreadable file, one that is not a regular file (a
+    /// FIFO, a device) and one larger than MAX_FILE_BYTES (known before reading) are UsageErrors too.
     static InputScript load(const std::string& path);
+    /// Largest script read: 256 MiB, hours of recorded input.
+    static constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{1} << 28;
 
     /// The steps of frame `frame`, in script order (empty when there are none).
     [[nodiscard]] const std::vector<Step>& stepsAt(std::uint64_t frame) const;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace Engine::epriv {
@@ -13,8 +14,8 @@ template <class T> T parseInteger(std::string_view arg, std::string_view value, 
     T result{};
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
     if (value.empty() || error != std::errc() || end != value.data() + value.size() || result < minimum)
-        throw UsageError("invalid value in '" + std::string(arg) + "': expected a whole number of at least " +
-                         std::to_string(minimum));
+        throw UsageError("invalid value in '" + std::string(arg) + "': expected a whole number from " +
+                         std::to_string(minimum) + " to " + std::to_string(std::numeric_limits<T>::max()));
     return result;
 }
 

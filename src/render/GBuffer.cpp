@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 
 namespace Engine::epriv {
 
@@ -38,6 +39,41 @@ const BufferFormat& formatOf(GBufferType buffer) { return FORMATS[static_cast<un
 } // namespace
 
 GBuffer::GBuffer(unsigned width, unsigned height) { init(width, height); }
+
+std::string GBuffer::sizeProblem(unsigned width, unsigned height) {
+    const auto integer = [](GLenum name) {
+        GLint value[2] = {0, 0};
+        glGetIntegerv(name, value);
+        return value[0];
+    };
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const struct {
+        const char* what;
+        GLint limit;
+    } limits[] = {
+        {"texture", integer(GL_MAX_TEXTURE_SIZE)},
+        {"renderbuffer", integer(GL_MAX_RENDERBUFFER_SIZE)},
+        {"framebuffer", std::min(integer(GL_MAX_FRAMEBUFFER_WIDTH), integer(GL_MAX_FRAMEBUFFER_HEIGHT))},
+        {"viewport", std::min(viewport[0], viewport[1])},
+    };
+    for (const auto& l : limits)
+        if (l.limit > 0 && (width > static_cast<unsigned>(l.limit) || height > static_cast<unsigned>(l.limit)))
+            return "more than the " + std::to_string(l.limit) + " pixels a side this OpenGL context allows for a " +
+                   l.what;
+    for (const BufferFormat& f : FORMATS) {
+        const unsigned w = f.main ? width : std::max(1u, width / 2);
+        const unsigned h = f.main ? height : std::max(1u, height / 2);
+        glTexImage2D(GL_PROXY_TEXTURE_2D, 0, f.internalFormat, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                     f.pixelFormat, f.pixelType, nullptr);
+        GLint made = 0;
+        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &made);
+        if (made == 0)
+            return "this OpenGL context cannot make a render target of " + std::to_string(w) + " x " +
+                   std::to_string(h) + " pixels";
+    }
+    return {};
+}
 
 GBuffer::~GBuffer() { destroy(); }
 
@@ -112,15 +148,21 @@ void GBuffer::start(std::initializer_list<GBufferType> targets, const std::strin
 
 void GBuffer::startTargets(const GBufferType* targets, std::size_t count, const std::string& channels,
                            bool mainFramebuffer) {
+    if ((mainFramebuffer ? mainFbo : smallFbo) == nullptr) return;
+    select(targets, count, mainFramebuffer);
+    setColorMask(channels);
+}
+
+void GBuffer::select(const GBufferType* targets, std::size_t count, bool mainFramebuffer) {
     FramebufferObject* fbo = mainFramebuffer ? mainFbo.get() : smallFbo.get();
     if (fbo == nullptr) return;
     fbo->bind();
+    if (count == 0) return;
     // Every pass of the frame starts targets: the draw buffer list lives on the stack.
     std::array<GLenum, GBUFFER_TYPE_COUNT> drawBuffers{};
     const std::size_t n = std::min(count, drawBuffers.size());
     for (std::size_t i = 0; i < n; ++i) drawBuffers[i] = attachmentOf(targets[i]);
     glDrawBuffers(static_cast<GLsizei>(n), drawBuffers.data());
-    setColorMask(channels);
 }
 
 void GBuffer::stop(std::uint32_t framebuffer, std::uint32_t renderbuffer) {

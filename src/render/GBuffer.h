@@ -75,6 +75,12 @@ public:
     /// The same for a list written in place (`start({Diffuse, Normal}, ...)`), without building a vector.
     void start(std::initializer_list<GBufferType> buffers, const std::string& channels = "RGBA",
                bool mainFramebuffer = true);
+    /**
+     * @brief Binds the main (or small) framebuffer and draws into `count` targets, leaving the
+     * colour mask as it is (a pass's state sets it). With no target the framebuffer's draw
+     * buffers stay as they are.
+     */
+    void select(const GBufferType* targets, std::size_t count, bool mainFramebuffer);
     /// Binds `framebuffer` for reading and drawing and `renderbuffer`, enables all colour
     /// channels and clears the colour buffer.
     void stop(std::uint32_t framebuffer = 0, std::uint32_t renderbuffer = 0);
@@ -86,6 +92,15 @@ public:
     [[nodiscard]] FramebufferObject* getSmallFBO() const { return smallFbo.get(); }
     [[nodiscard]] unsigned width() const { return m_Width; }
     [[nodiscard]] unsigned height() const { return m_Height; }
+
+    /**
+     * @brief Why the current context cannot hold a geometry buffer of `width` x `height`, or
+     *        an empty text when it can: a side above the context's texture, renderbuffer,
+     *        framebuffer or viewport limit, or a target format the context refuses at that size
+     *        (asked through a proxy texture, which answers for the driver's memory limits too).
+     * @note GL context current; makes no object.
+     */
+    [[nodiscard]] static std::string sizeProblem(unsigned width, unsigned height);
 
     /// GL attachment point of `buffer` in its framebuffer.
     [[nodiscard]] static std::uint32_t attachmentOf(GBufferType buffer);

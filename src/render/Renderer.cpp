@@ -11,9 +11,20 @@
 #include "render/UniformBufferObject.h"
 #include "render/Skybox.h"
 #include "render/SkyboxCube.h"
-#include "render/passes/ScreenPass.h"
+#include "render/passes/AntiAliasingPass.h"
+#include "render/passes/BloomPass.h"
+#include "render/passes/DepthOfFieldPass.h"
+#include "render/passes/FrameContext.h"
+#include "render/passes/GeometryPass.h"
+#include "render/passes/GodRaysPass.h"
+#include "render/passes/LightingPass.h"
+#include "render/passes/PhysicsDebugPass.h"
+#include "render/passes/SSAOPass.h"
 #include "render/passes/TiledLightingPass.h"
+#include "render/passes/ToneMapPass.h"
 #include "ecs/Camera.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentCamera.h"
 #include "ecs/Scene.h"
 #include "ecs/SceneManager.h"
 #include "resources/Material.h"
@@ -22,7 +33,9 @@
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
+#include <cstring>
 #include <iostream>
 
 namespace Engine::epriv {
@@ -34,6 +47,18 @@ namespace Engine::epriv {
 namespace {
 
 constexpr float OVERLAY_NEAR = 0.005f;
+
+glm::vec3 cameraPositionOf(const Camera& camera) {
+    const ComponentBody* body = camera.getComponent<ComponentBody>();
+    return body ? body->position() : glm::vec3(0.0f);
+}
+
+// The final pass into the image under anti-aliasing, or straight into the frame's target.
+void finalToTarget(FrameContext& frame) { FinalPass::draw(frame, true); }
+void finalToImage(FrameContext& frame) { FinalPass::draw(frame, false); }
+void composedFinalToTarget(FrameContext& frame) { ComposedFinalPass::draw(frame, true); }
+void composedFinalToImage(FrameContext& frame) { ComposedFinalPass::draw(frame, false); }
+void drawQueuedOverlay(FrameContext& frame) { frame.renderer.overlay().draw(frame); }
 constexpr float OVERLAY_FAR_AT_START = 1000.0f;
 constexpr float OVERLAY_FAR_AFTER_RESIZE = 3000.0f;
 
@@ -143,8 +168,9 @@ bool Renderer::addsImageBasedLight(const Scene& scene, bool mainRender) const {
            skybox->prefilterMap() != 0;
 }
 
-ScreenPass Renderer::screenPass(GBuffer& gbuffer, RendererProgram which) {
-    return ScreenPass(*this, manager.glState(), gbuffer, which);
+TiledLightingPass& Renderer::tiledLighting() {
+    if (m_TiledLighting == nullptr) m_TiledLighting = std::make_unique<TiledLightingPass>();
+    return *m_TiledLighting;
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -206,146 +232,120 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, 
         m_Overlay.endFrame();
         return;
     }
-    GLStateCache& cache = manager.glState();
-    // The BRDF table, before any of the frame's targets is bound.
-    if (addsImageBasedLight(*scene, mainRender)) generateBRDFLookupTableOnce();
+    FrameContext frame = beginFrame(gbuffer, *scene, camera, w, h, mainRender, targetFramebuffer, targetRenderbuffer);
+    // Without depth of field the tone mapping runs inside the final pass.
+    const bool composed = composedFinalProgram() != nullptr && !depthOfField.enabled;
+    const AntiAliasingAlgorithm algorithm = mainRender ? antiAliasingAlgorithm : AntiAliasingAlgorithm::None;
+    const bool toTarget = algorithm == AntiAliasingAlgorithm::None;
+    const bool physicsLines = mainRender && drawPhysicsDebug && Core::sceneManager->getCurrentScene() == scene &&
+                              scene->getActiveCamera() == &camera;
 
-    // 1, 2. Fresh texture units and the camera data.
+    // The passes (render/passes/), in order, each when its condition holds.
+    run(frame, GpuPass::Geometry, GeometryPass::draw); // stages 0 and 1, the sky between them
+    run(frame, GpuPass::GodRays, GodRaysPass::draw);   // then the small targets' alpha cleared
+    if (ssao.enabled) run(frame, GpuPass::SSAO, SSAOPass::draw);
+    run(frame, GpuPass::Stencil, StencilPass::draw);
+    if (lightingEnabled) run(frame, GpuPass::Lighting, LightingPass::draw); // image-based light inside
+    run(frame, GpuPass::Forward, ForwardPass::draw); // stages 2 and 3
+    if (!composed) run(frame, GpuPass::HDR, HDRPass::draw);
+    if (bloom.enabled) run(frame, GpuPass::Bloom, BloomPass::draw);
+    if (depthOfField.enabled) run(frame, GpuPass::DepthOfField, DepthOfFieldPass::draw);
+    if (composed) run(frame, GpuPass::Final, toTarget ? composedFinalToTarget : composedFinalToImage);
+    else run(frame, GpuPass::Final, toTarget ? finalToTarget : finalToImage);
+    if (algorithm == AntiAliasingAlgorithm::FXAA) run(frame, GpuPass::FXAA, FXAAPass::draw);
+    if (algorithm == AntiAliasingAlgorithm::SMAA) run(frame, GpuPass::SMAA, SMAAPass::draw);
+    if (physicsLines) run(frame, GpuPass::PhysicsDebug, PhysicsDebugPass::draw);
+    if (mainRender && drawOverlay) run(frame, GpuPass::Overlay, drawQueuedOverlay);
+    if (mainRender) m_Overlay.endFrame(); // requests last one frame, drawn or not
+    endFrame(frame);
+}
+
+// -------------------------------------------------------------------------------------------------
+// Frame set-up
+// -------------------------------------------------------------------------------------------------
+
+FrameContext Renderer::frameContext(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned w, unsigned h,
+                                    bool mainRender, std::uint32_t outputFramebuffer, std::uint32_t outputRenderbuffer) {
+    const bool composed = composedFinalProgram() != nullptr && !depthOfField.enabled;
+    return FrameContext{*this,
+                        manager.glState(),
+                        gbuffer,
+                        m_Profiler,
+                        scene,
+                        camera,
+                        w,
+                        h,
+                        mainRender,
+                        outputFramebuffer,
+                        outputRenderbuffer,
+                        FrameImages::choose(composed, depthOfField.enabled),
+                        cameraPositionOf(camera)};
+}
+
+FrameContext Renderer::beginFrame(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned w, unsigned h,
+                                  bool mainRender, std::uint32_t outputFramebuffer, std::uint32_t outputRenderbuffer) {
+    // The BRDF table, before any of the frame's targets is bound.
+    if (addsImageBasedLight(scene, mainRender)) generateBRDFLookupTableOnce();
     clearTextureUnits();
     // Every clear of the frame uses the renderer's clear colour: a zero alpha in the small
     // buffers means no occlusion and no god rays.
     manager.setClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     if (mainRender && glslVersion >= 140 && m_CameraBuffer) uploadCameraBlock(camera);
-
-    // Each pass below is timed on the GPU while the pass profiler is on.
+    // Each pass is timed on the GPU while the pass profiler is on.
     m_Profiler.beginFrame();
+    return frameContext(gbuffer, scene, camera, w, h, mainRender, outputFramebuffer, outputRenderbuffer);
+}
 
-    // 3, 4. The scene into the diffuse, normal and misc targets.
-    {
-        const GpuPassScope timed(m_Profiler, GpuPass::Geometry);
-        geometryPass(gbuffer, *scene, camera);
-    }
-    cache.disable(GLCapability::DepthTest);
-    cache.disable(GLCapability::DepthMask);
-    cache.disableBlend(0);
-
-    // 5, 6. God rays from what the geometry pass left in Misc; clear alphas of the small buffers.
-    {
-        const GpuPassScope timed(m_Profiler, GpuPass::GodRays);
-        gbuffer.start(GBufferType::GodRays, "RGB", false);
-        glClear(GL_COLOR_BUFFER_BIT);
-        godRaysPass(gbuffer, camera, w, h);
-        gbuffer.start({GBufferType::Bloom, GBufferType::GodRays}, "A", false);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-    // 7. Ambient occlusion.
-    if (ssao.enabled) {
-        const GpuPassScope timed(m_Profiler, GpuPass::SSAO);
-        cache.enableBlend(0);
-        gbuffer.start(GBufferType::Bloom, "A", false);
-        ssaoPass(gbuffer, camera, w, h);
-    }
-
-    // 8 to 11. Light, limited to the lit pixels.
-    cache.disableBlend(0);
-    {
-        const GpuPassScope timed(m_Profiler, GpuPass::Stencil);
-        stencilPass(gbuffer, w, h);
-    }
-    cache.enableBlend(0);
-    cache.setBlendEquation(GL_FUNC_ADD);
-    cache.setBlendFunc(GL_ONE, GL_ONE);
-    if (lightingEnabled) {
-        const GpuPassScope timed(m_Profiler, GpuPass::Lighting);
-        gbuffer.start(GBufferType::Lighting, "RGB", true);
-        glClear(GL_COLOR_BUFFER_BIT);
-        lightingPass(gbuffer, *scene, camera, w, h, mainRender);
-    }
-    cache.disableBlend(0);
-    cache.disable(GLCapability::StencilTest);
-    cache.enable(GLCapability::DepthTest);
-    cache.enable(GLCapability::DepthMask);
-
-    // 12, 13. What is drawn after lighting.
-    {
-        const GpuPassScope timed(m_Profiler, GpuPass::Forward);
-        forwardPass(gbuffer, *scene, camera);
-    }
-    cache.disable(GLCapability::DepthTest);
-    cache.disable(GLCapability::DepthMask);
-
-    // 14 to 16. Tone mapping, bloom, depth of field. Without depth of field the tone mapping
-    // runs inside the final pass (one pass instead of two, and the image it leaves for
-    // anti-aliasing is the 8-bit `Misc`).
-    const bool composed = !depthOfField.enabled && m_Programs.composedFinal() != nullptr;
-    if (!composed) {
-        const GpuPassScope timed(m_Profiler, GpuPass::HDR);
-        gbuffer.start(GBufferType::Misc, "RGBA", true);
-        hdrPass(gbuffer, w, h);
-    }
-    if (bloom.enabled) {
-        const GpuPassScope timed(m_Profiler, GpuPass::Bloom);
-        bloomPass(gbuffer, w, h);
-    }
-    // The final image under anti-aliasing, and a full-size target free for SMAA's edges.
-    GBufferType image = composed ? GBufferType::Misc : GBufferType::Lighting;
-    GBufferType spare = composed ? GBufferType::Lighting : GBufferType::Misc;
-    GBufferType toneMapped = GBufferType::Misc;
-    if (depthOfField.enabled) {
-        const GpuPassScope timed(m_Profiler, GpuPass::DepthOfField);
-        depthOfFieldPass(gbuffer, w, h);
-        std::swap(image, spare);
-        toneMapped = GBufferType::Lighting;
-    }
-
-    // 17. The final image, anti-aliased into the target.
-    const AntiAliasingAlgorithm algorithm = mainRender ? antiAliasingAlgorithm : AntiAliasingAlgorithm::None;
-    {
-        const GpuPassScope timed(m_Profiler, GpuPass::Final);
-        if (algorithm == AntiAliasingAlgorithm::None) gbuffer.stop(targetFramebuffer, targetRenderbuffer);
-        else gbuffer.start(image, "RGBA", true);
-        if (composed) composedFinalPass(gbuffer, w, h);
-        else finalPass(gbuffer, toneMapped, w, h);
-    }
-    if (algorithm == AntiAliasingAlgorithm::FXAA) {
-        const GpuPassScope timed(m_Profiler, GpuPass::FXAA);
-        gbuffer.stop(targetFramebuffer, targetRenderbuffer);
-        fxaaPass(gbuffer, image, w, h);
-    } else if (algorithm == AntiAliasingAlgorithm::SMAA) {
-        const GpuPassScope timed(m_Profiler, GpuPass::SMAA);
-        smaaPass(gbuffer, image, spare, targetFramebuffer, targetRenderbuffer, w, h);
-    }
-
-    // 18, 19. Debug lines over the image.
-    cache.enableBlend(0);
-    cache.disable(GLCapability::DepthTest);
-    cache.disable(GLCapability::DepthMask);
-    if (mainRender && drawPhysicsDebug && Core::sceneManager->getCurrentScene() == scene &&
-        scene->getActiveCamera() == &camera) {
-        const GpuPassScope timed(m_Profiler, GpuPass::PhysicsDebug);
-        physicsDebugPass(camera);
-    }
-
-    // 20, 21. The overlay.
-    cache.enable(GLCapability::DepthTest);
-    cache.enable(GLCapability::DepthMask);
-    cache.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (mainRender) {
-        if (drawOverlay) {
-            const GpuPassScope timed(m_Profiler, GpuPass::Overlay);
-            overlayPass();
-        }
-        m_Overlay.endFrame();
-    }
+void Renderer::endFrame(FrameContext& frame) {
+    frame.cache.apply(OverlayPass::declaration.state);
     m_Profiler.endFrame();
 }
 
-void Renderer::overlayPass() {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    ShaderP& hud = *program(RendererProgram::DeferredHUD);
-    m_Overlay.drawTextures(hud, *builtinMesh(BuiltinMesh::Plane), m_OverlayProjection);
-    m_Overlay.drawTexts(hud, *builtinMesh(BuiltinMesh::FontPlane), m_OverlayProjection);
+void Renderer::run(FrameContext& frame, GpuPass pass, void (*draw)(FrameContext&)) {
+    const GpuPassScope timed(m_Profiler, pass);
+    draw(frame);
+}
+
+void Renderer::geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera) {
+    FrameContext frame = frameContext(gbuffer, scene, camera, width, height, false, 0, 0);
+    GeometryPass::draw(frame);
+}
+
+void Renderer::clearTextureUnits() {
+    // The current material's textures go with the bindings: it must bind again when next used.
+    Material::forgetCurrent();
+    GLStateCache& cache = manager.glState();
+    for (std::uint32_t unit = 0; unit < 9; ++unit) {
+        cache.bindTextureUnit(unit, GL_TEXTURE_2D, 0);
+        cache.bindTextureUnit(unit, GL_TEXTURE_CUBE_MAP, 0);
+    }
+}
+
+void Renderer::uploadCameraBlock(Camera& camera) {
+    const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
+    if (lens == nullptr || m_CameraBuffer == nullptr) return;
+    // The scene is drawn relative to the camera: the view has no translation, and the shaders
+    // take the camera's world position from CameraInfo3 to remove it from every model matrix.
+    const glm::mat4& view = lens->viewMatrixNoTranslation;
+    const glm::mat4& projection = lens->projectionMatrix;
+    const glm::mat4 viewProjection = projection * view;
+    const glm::vec3 position = cameraPositionOf(camera);
+    const std::array<glm::mat4, 6> matrices{view,           projection,          viewProjection,
+                                            glm::inverse(view), glm::inverse(projection), glm::inverse(viewProjection)};
+    const std::array<glm::vec4, 3> infos{glm::vec4(0.001f, 0.001f, 0.001f, lens->nearPlane),
+                                         glm::vec4(view[0][2], view[1][2], view[2][2], lens->farPlane),
+                                         glm::vec4(position, 0.0f)};
+    static_assert(sizeof(matrices) + sizeof(infos) == sizeof(m_CameraStaging));
+    std::memcpy(m_CameraStaging.data(), matrices.data(), sizeof(matrices));
+    std::memcpy(m_CameraStaging.data() + sizeof(matrices), infos.data(), sizeof(infos));
+    m_CameraBuffer->update(m_CameraStaging.data());
+}
+
+glm::vec3 Renderer::cameraBlockPosition() const {
+    // CameraInfo3, after the six matrices and the two other infos.
+    float xyz[3];
+    std::memcpy(xyz, m_CameraStaging.data() + 6 * sizeof(glm::mat4) + 2 * sizeof(glm::vec4), sizeof(xyz));
+    return {xyz[0], xyz[1], xyz[2]};
 }
 
 void Renderer::resize(unsigned w, unsigned h) {

@@ -4,14 +4,17 @@
 // extension flags, the camera uniform buffer, the program table (RendererPrograms), the built-in
 // meshes and textures (BuiltinResources), the screen quad and triangle, and the geometry buffer.
 //
-// `render` is the frame, read top to bottom; each pass is a member function defined beside the
-// other passes of its kind in render/passes/.
+// `render` is the frame, read top to bottom: the table of its passes, each run when its condition
+// holds. A pass is a unit in render/passes/: its declaration (PassDeclaration: inputs with their
+// units and samplers, target, viewport, PassState, clears) and one `draw` given the frame's
+// context (FrameContext).
 //
 // Main thread only; the GL context must be current for `init`, the window hooks, `render` and
 // destruction (the RenderManager destroys the renderer before the window closes).
 
 #include "gl/GLExtensions.h"
 #include "render/BuiltinResources.h"
+#include "render/ColorPipeline.h"
 #include "render/FogSettings.h"
 #include "render/InstanceBuffer.h"
 #include "render/GpuPassProfiler.h"
@@ -53,8 +56,8 @@ class GBuffer;
 class FullscreenQuad;
 class FullscreenTriangle;
 class SkyboxCube;
-class ScreenPass;
 class TiledLightingPass;
+struct FrameContext;
 enum class GBufferType : unsigned;
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
@@ -64,9 +67,6 @@ enum class AntiAliasingAlgorithm : int { None = 0, FXAA = 1, SMAA = 2 };
 /// pixels by the stencil; or all of them in one full-screen draw over screen tiles, each pixel
 /// shading only its tile's lights (needs GLSL 140; volumes otherwise).
 enum class LightShading { Volumes, Tiled };
-
-/// The two halves of a separable blur.
-enum class BlurDirection { Horizontal, Vertical };
 
 class Renderer final {
 public:
@@ -115,50 +115,11 @@ public:
     void render(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height, bool drawOverlay, bool mainRender,
                 std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer);
 
-    // The passes of the frame, in frame order --------------------------------------------------
-    /// Stages 0 and 1 and the sky into the diffuse, normal and misc targets.
-    void geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
-    /// The skybox, or the background colour where nothing was drawn.
-    void skyPass(Scene& scene, Camera& camera);
-    /// Marks every lit pixel in the stencil buffer and leaves the test on for the lighting pass.
-    void stencilPass(GBuffer& gbuffer, unsigned width, unsigned height);
-    /// Adds every light of the scene into the `Lighting` target.
-    void lightingPass(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned width, unsigned height,
-                      bool imageBasedLighting);
-    /// The ambient term from the scene's skybox maps and the BRDF table.
-    void imageBasedPass(GBuffer& gbuffer, Scene& scene, unsigned width, unsigned height);
-    /// Stages 2 and 3, drawn after lighting into the diffuse colour.
-    void forwardPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
-    /// Tone maps the light (and composes unlit pixels and god rays) into `Misc`.
-    void hdrPass(GBuffer& gbuffer, unsigned width, unsigned height);
-    /// Adds bloom and fog to `source` and draws it into the bound target.
-    void finalPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
-    /// The HDR and final passes in one: tone maps the light, adds god rays, bloom and fog, and
-    /// draws the result into the bound target. Needs `RendererPrograms::composedFinal`.
-    void composedFinalPass(GBuffer& gbuffer, unsigned width, unsigned height);
-    /// Radial light streaks from the god-ray source into `GodRays` (half size), when the source
-    /// lies within the cone of `godRays.fovDegrees` around the viewing axis.
-    void godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
-    /// Ambient occlusion into the alpha of `Bloom` (half size), then its blur.
-    void ssaoPass(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height);
-    /// The bright parts of the light into `Bloom` (half size), then their blur. Nothing when
-    /// lighting is off: the `Lighting` target then holds no light of this frame.
-    void bloomPass(GBuffer& gbuffer, unsigned width, unsigned height);
-    /// Blurs the tone-mapped image out of focus into `Lighting`.
-    void depthOfFieldPass(GBuffer& gbuffer, unsigned width, unsigned height);
-    /// FXAA from `source` into the bound target; sky pixels pass unchanged.
-    void fxaaPass(GBuffer& gbuffer, GBufferType source, unsigned width, unsigned height);
     /**
-     * @brief SMAA of the scene in `source` into (targetFramebuffer, targetRenderbuffer): edges
-     * into `edges`, a target whose content the frame no longer needs, blending weights into
-     * `Normal` (only on edge pixels, through the stencil), then the neighbourhood blend.
+     * @brief The geometry pass alone (GeometryPass) of `scene` through `camera` into `gbuffer`,
+     * as the frame draws it; for looking at the geometry buffer.
      */
-    void smaaPass(GBuffer& gbuffer, GBufferType source, GBufferType edges, std::uint32_t targetFramebuffer,
-                  std::uint32_t targetRenderbuffer, unsigned width, unsigned height);
-    /// The physics world's debug lines over the finished image.
-    void physicsDebugPass(Camera& camera);
-    /// The queued textures, then the queued texts, over everything.
-    void overlayPass();
+    void geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
     /// Overlay projection and geometry buffer follow the new window size.
     void resize(unsigned width, unsigned height);
 
@@ -215,6 +176,21 @@ public:
     [[nodiscard]] FullscreenQuad* screenQuad() const { return m_ScreenQuad.get(); }
     [[nodiscard]] FullscreenTriangle* screenTriangle() const { return m_ScreenTriangle.get(); }
     [[nodiscard]] const glm::mat4& overlayProjection() const { return m_OverlayProjection; }
+    /// The skybox cube the sky pass draws; null before set-up.
+    [[nodiscard]] SkyboxCube* skyboxCube() const { return m_SkyboxCube.get(); }
+    /// The buffer of the geometry pass's instanced draws.
+    [[nodiscard]] InstanceBuffer& instanceBuffer() { return m_Instances; }
+    /// The tiled light pass, made on first use.
+    [[nodiscard]] TiledLightingPass& tiledLighting();
+    /// The HDR and final passes in one program (RendererProgram's composed final); null when it
+    /// was not built.
+    [[nodiscard]] ShaderP* composedFinalProgram() const { return m_Programs.composedFinal(); }
+    /// The camera position last put into the camera block (CameraInfo3), which the shaders
+    /// subtract from every model matrix.
+    [[nodiscard]] glm::vec3 cameraBlockPosition() const;
+    /// Whether the frame of `scene` adds the image-based ambient term: lighting on, the window's
+    /// frame, and a sky with irradiance and prefiltered maps.
+    [[nodiscard]] bool addsImageBasedLight(const Scene& scene, bool mainRender) const;
 
     // Settings (plain values; a change takes effect at the next frame) ---------------------------
     SSAOSettings ssao;
@@ -229,6 +205,8 @@ public:
     bool lightingEnabled = true;
     LightShading lightShading = LightShading::Tiled;
     float gamma = 2.2f;
+    /// Designed (the game's look) or Linear (linear light, encoded to sRGB once at the end).
+    ColorPipeline colorPipeline = ColorPipeline::Designed;
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
     bool drawPhysicsDebug = false;
@@ -253,30 +231,25 @@ public:
     [[nodiscard]] const GpuPassProfiler& profiler() const { return m_Profiler; }
 
 private:
+    /// What every frame does before its passes: the BRDF table when the frame needs it first,
+    /// fresh texture units, the clear colour, the camera block (the window's frame), the
+    /// profiler's frame; returns the frame's context.
+    [[nodiscard]] FrameContext beginFrame(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned width,
+                                          unsigned height, bool mainRender, std::uint32_t outputFramebuffer,
+                                          std::uint32_t outputRenderbuffer);
+    /// The frame's context without the frame's set-up.
+    [[nodiscard]] FrameContext frameContext(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned width,
+                                            unsigned height, bool mainRender, std::uint32_t outputFramebuffer,
+                                            std::uint32_t outputRenderbuffer);
+    /// Leaves the state the frame's last pass, the overlay, draws with (whether it ran or not):
+    /// what code between frames finds. Ends the profiler's frame.
+    void endFrame(FrameContext& frame);
+    /// Runs `draw` timed as `pass` while the profiler is on.
+    void run(FrameContext& frame, GpuPass pass, void (*draw)(FrameContext&));
     void uploadCameraBlock(Camera& camera);
-    /// The camera position last put into the camera block (CameraInfo3), which the shaders
-    /// subtract from every model matrix.
-    [[nodiscard]] glm::vec3 cameraBlockPosition() const;
-    void drawLightVolume(PointLight& light, Camera& camera, const glm::vec3& cameraPosition, Mesh& volume);
-    void drawFullscreenLight(SunLight& light, const glm::vec3& cameraPosition, unsigned width, unsigned height);
     void clearTextureUnits();
-    /// Whether the frame of `scene` adds the image-based ambient term: lighting on, the window's
-    /// frame, and a sky with irradiance and prefiltered maps.
-    [[nodiscard]] bool addsImageBasedLight(const Scene& scene, bool mainRender) const;
     /// Renders the BRDF table into its texture unless that was done since set-up.
     void generateBRDFLookupTableOnce();
-    /// Binds `which` for a full-screen pass reading from `gbuffer`.
-    [[nodiscard]] ScreenPass screenPass(GBuffer& gbuffer, RendererProgram which);
-    /// The tone mapping's inputs and uniforms, its four inputs on units `firstUnit` onwards.
-    void toneMapInputs(ScreenPass& pass, std::uint32_t firstUnit);
-    /// The final composition's bloom and fog inputs (units 1 and 2) and uniforms.
-    void compositionInputs(ScreenPass& pass);
-    /// One half of the occlusion blur: the alpha of `source` into the bound small target.
-    void ssaoBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
-    /// One half of the bloom blur: the colour of `source` into the bound small target.
-    void bloomBlurPass(GBuffer& gbuffer, GBufferType source, BlurDirection direction, unsigned width, unsigned height);
-    /// The camera data of the SSAO shader as plain uniforms, for GLSL without uniform blocks.
-    void sendCameraUniforms(Camera& camera);
 
     RenderManager& manager;
     unsigned width;

@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace Engine::epriv {
@@ -47,8 +48,14 @@ void RendererPrograms::create() {
     const auto& table = shaders::builtinShaderTable();
     for (std::size_t i = 0; i < RENDERER_SHADER_COUNT; ++i)
         if (m_Overrides.replaced(i)) {
-            sources.at(i) = m_Overrides.assembled(i);
-            std::cout << "(Shader) " << m_Overrides.pathOf(i) << " replaces the built-in " << table[i].name << std::endl;
+            std::string error;
+            if (auto source = m_Overrides.assembled(i, error)) {
+                sources.at(i) = std::move(*source);
+                std::cout << "(Shader) " << m_Overrides.pathOf(i) << " replaces the built-in " << table[i].name << std::endl;
+            } else {
+                std::cout << "(Shader) " << m_Overrides.pathOf(i) << ": " << error << "; the built-in " << table[i].name
+                          << " stays" << std::endl;
+            }
         }
     release();
     // Programs keep pointers to their stages: the vector must never reallocate once filled.
@@ -126,7 +133,14 @@ std::size_t RendererPrograms::reloadChangedSources() {
     for (const std::size_t i : m_Overrides.changed()) {
         Shader& stage = m_Shaders[i];
         const std::string path = m_Overrides.pathOf(i);
-        const std::string source = m_Overrides.assembled(i);
+        std::string error;
+        const std::optional<std::string> read = m_Overrides.assembled(i, error);
+        if (!read) {
+            std::cout << "(Shader) " << path << " not reloaded: " << error << "; the previous program stays"
+                      << std::endl;
+            continue;
+        }
+        const std::string& source = *read;
         // The stage alone first, so that its log is printed once however many programs use it.
         const GLSLConversionResult converted = convertShaderCode(source, stage.type(), glslVersion, queryGLExtensions());
         std::string log = converted.error;

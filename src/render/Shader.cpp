@@ -1,6 +1,8 @@
 #include "render/Shader.h"
 
-#include <fstream>
+#include "core/platform/RegularFile.h"
+
+#include <algorithm>
 
 namespace Engine {
 
@@ -21,12 +23,20 @@ Shader::Shader(Shader&& other)
 std::string Shader::sourceText(bool* opened) const {
     if (opened) *opened = true;
     if (!m_FromFile) return m_Code;
+    // Only a regular file of a bounded size: a FIFO or a device in its place is "not opened".
+    std::string contents;
+    std::string error;
+    if (!epriv::platform::readRegularFile(m_FileName, MAX_FILE_BYTES, contents, error)) {
+        if (opened) *opened = false;
+        return {};
+    }
     std::string text;
-    std::ifstream file(m_FileName);
-    if (!file && opened) *opened = false;
-    for (std::string line; std::getline(file, line);) {
+    text.reserve(contents.size() + 1);
+    for (std::size_t at = 0; at < contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', at), contents.size());
         text += '\n';
-        text += line;
+        text.append(contents, at, end - at);
+        at = end + 1;
     }
     return text;
 }

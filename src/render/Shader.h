@@ -6,6 +6,7 @@
 #include "render/GLSLConversion.h"
 #include "resources/EngineResource.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Engine {
@@ -32,10 +33,14 @@ public:
     /**
      * @brief The text a program converts: the file's lines each preceded by a line break when
      * the shader names a file (so the text starts with an empty line), else `code()`.
-     * A file that cannot be opened gives an empty text, which then fails to compile or link.
+     * A file that cannot be opened, is not a regular file or is larger than MAX_FILE_BYTES gives
+     * an empty text, which then fails to compile or link.
      * @param opened when given, set to false when the file could not be opened.
      */
     [[nodiscard]] std::string sourceText(bool* opened = nullptr) const;
+
+    /// Largest shader file read: 4 MiB of text.
+    static constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{4} << 20;
 
 private:
     ShaderType m_Type;

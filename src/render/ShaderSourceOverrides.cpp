@@ -1,8 +1,8 @@
 #include "render/ShaderSourceOverrides.h"
 
-#include <fstream>
+#include "core/platform/RegularFile.h"
+
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 namespace Engine::epriv {
@@ -37,14 +37,15 @@ ShaderSourceOverrides::Stamp ShaderSourceOverrides::stampOf(std::size_t index) c
     return stamp;
 }
 
-std::string ShaderSourceOverrides::assembled(std::size_t index) const {
+std::optional<std::string> ShaderSourceOverrides::assembled(std::size_t index, std::string& error) const {
     const auto id = shaders::builtinShaderTable()[index].id;
     if (!active()) return shaders::assembleShader(id);
-    std::ifstream file(pathOf(index), std::ios::binary);
-    if (!file) return shaders::assembleShader(id);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return shaders::assembleShader(id, text.str());
+    const std::string path = pathOf(index);
+    std::error_code code;
+    if (!std::filesystem::exists(std::filesystem::status(path, code))) return shaders::assembleShader(id);
+    std::string text;
+    if (!platform::readRegularFile(path, MAX_FILE_BYTES, text, error)) return std::nullopt;
+    return shaders::assembleShader(id, text);
 }
 
 std::vector<std::size_t> ShaderSourceOverrides::changed() {

@@ -28,8 +28,13 @@ public:
     /// The path a replacement for stage `index` has (whether or not it exists).
     [[nodiscard]] std::string pathOf(std::size_t index) const;
     /// The source stage `index` is built from: the built-in text with the file's text in place of
-    /// the stage's own when the folder has the file; nothing more is read.
-    [[nodiscard]] std::string assembled(std::size_t index) const;
+    /// the stage's own when the folder has the file; nothing more is read. Nothing, with the
+    /// reason in `error`, when something is in the file's place that cannot be read: not a
+    /// regular file (a FIFO, a device), or larger than MAX_FILE_BYTES (known before reading).
+    [[nodiscard]] std::optional<std::string> assembled(std::size_t index, std::string& error) const;
+
+    /// Largest replacement read: 4 MiB of text.
+    static constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{4} << 20;
     /// Whether the folder held a replacement for stage `index` when last looked at.
     [[nodiscard]] bool replaced(std::size_t index) const { return m_Stamps[index].exists; }
     /// The stages whose file appeared, changed (time or size) or went since the last look.

@@ -1,12 +1,10 @@
 #include "resources/DDS.h"
 
+#include "core/platform/RegularFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <bit>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <system_error>
 
 namespace Engine::epriv::dds {
 
@@ -198,12 +196,9 @@ Image parse(const std::uint8_t* data, std::size_t size) {
 }
 
 Image readFile(const std::string& path) {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return fail(Image{}, "cannot be opened (" + std::generic_category().message(errno ? errno : ENOENT) + ")");
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return fail(Image{}, "cannot be read");
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!platform::readRegularFile(path, MAX_FILE_BYTES, bytes, error)) return fail(Image{}, error);
     return parse(bytes);
 }
 

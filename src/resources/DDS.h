@@ -108,7 +108,12 @@ constexpr std::uint32_t fourCC(char a, char b, char c, char d) {
 [[nodiscard]] Image parse(const std::uint8_t* data, std::size_t size);
 [[nodiscard]] inline Image parse(const std::vector<std::uint8_t>& bytes) { return parse(bytes.data(), bytes.size()); }
 
-/// Reads the file `path` and parses it; a file that cannot be opened gives `ok` false.
+/// Largest DDS file read: 2 GiB, more than a 16384 x 16384 RGBA8 texture with its mipmaps.
+inline constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{1} << 31;
+
+/// Reads the file `path` and parses it; a file that cannot be opened, one that is not a regular
+/// file (a FIFO, a device) and one of more than MAX_FILE_BYTES (known from its size before
+/// anything is read) give `ok` false.
 [[nodiscard]] Image readFile(const std::string& path);
 
 } // namespace Engine::epriv::dds

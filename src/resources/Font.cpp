@@ -1,18 +1,14 @@
 #include "resources/Font.h"
 
 #include "core/EngineGlobals.h"
+#include "core/platform/RegularFile.h"
 #include "resources/FontDescription.h"
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 
 #include <GL/glew.h>
-#include <boost/iostreams/device/mapped_file.hpp>
-
-#include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace Engine {
@@ -20,8 +16,8 @@ namespace Engine {
 namespace {
 
 void reportUnreadable(const std::string& file, const std::string& reason) {
-    std::cout << "(Font) " << file << ": the font description cannot be read (" << reason
-              << "); the font has no glyphs." << std::endl;
+    std::cout << "(Font) " << file << ": the font description cannot be read: " << reason << "; the font has no glyphs."
+              << std::endl;
 }
 
 } // namespace
@@ -29,20 +25,11 @@ void reportUnreadable(const std::string& file, const std::string& reason) {
 Font::Font(const std::string& file) : EngineResource(file) {
     // The description is opened before anything else, so that a missing font costs one line
     // and no page texture.
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(file, sizeError);
-    if (sizeError) {
-        reportUnreadable(file, sizeError.message());
+    std::string text;
+    std::string error;
+    if (!epriv::platform::readRegularFile(file, MAX_FILE_BYTES, text, error)) {
+        reportUnreadable(file, error);
         return;
-    }
-    boost::iostreams::mapped_file_source mapping;
-    if (size > 0) { // an empty file cannot be mapped, and describes no glyph anyway
-        try {
-            mapping.open(file);
-        } catch (const std::exception& e) {
-            reportUnreadable(file, e.what());
-            return;
-        }
     }
 
     auto page = std::make_unique<Texture>(pageFileFor(file), false, GL_SRGB8_ALPHA8, GL_TEXTURE_2D);
@@ -52,8 +39,6 @@ Font::Font(const std::string& file) : EngineResource(file) {
     else
         m_UnregisteredPage = std::move(page);
 
-    // The mapping's own size bounds the reader, whatever the file became since it was sized.
-    const std::string_view text = mapping.is_open() ? std::string_view(mapping.data(), mapping.size()) : std::string_view{};
     epriv::FontDescription description =
         epriv::readFontDescription(text, static_cast<float>(m_Page->width()), static_cast<float>(m_Page->height()));
     m_Glyphs = std::move(description.glyphs);
@@ -70,22 +55,8 @@ bool Font::reloadDescription(std::string& reason) {
         reason = "the font was never read, so it has no page to lay glyphs out on";
         return false;
     }
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(name(), sizeError);
-    if (sizeError) {
-        reason = sizeError.message();
-        return false;
-    }
-    boost::iostreams::mapped_file_source mapping;
-    if (size > 0) {
-        try {
-            mapping.open(name());
-        } catch (const std::exception& e) {
-            reason = e.what();
-            return false;
-        }
-    }
-    const std::string_view text = mapping.is_open() ? std::string_view(mapping.data(), mapping.size()) : std::string_view{};
+    std::string text;
+    if (!epriv::platform::readRegularFile(name(), MAX_FILE_BYTES, text, reason)) return false;
     epriv::FontDescription description =
         epriv::readFontDescription(text, static_cast<float>(m_Page->width()), static_cast<float>(m_Page->height()));
     if (!description.fault.empty()) {

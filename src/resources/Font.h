@@ -14,6 +14,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
      */
     explicit Font(const std::string& file);
     ~Font() override;
+
+    /// Largest description read: 64 MiB (a font of every Unicode glyph takes a few).
+    /// A description that is not a regular file (a FIFO, a device) or is larger is not read.
+    static constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{64} << 20;
 
     /// The page file of a description: `file` up to its last "." followed by ".png", or
     /// `file` itself when it has no ".".

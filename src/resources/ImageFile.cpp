@@ -1,14 +1,12 @@
 #include "resources/ImageFile.h"
 
-#include <cerrno>
+#include "core/platform/RegularFile.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <system_error>
 
 // The decoder's functions stay private to this file; the windowing library carries its own copy.
 #define STB_IMAGE_STATIC
@@ -172,11 +170,9 @@ Decoded decode(const std::uint8_t* data, std::size_t size) {
 }
 
 Decoded readFile(const std::string& path) {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail("cannot be opened (" + std::generic_category().message(errno ? errno : ENOENT) + ")");
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return fail("cannot be read");
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!platform::readRegularFile(path, MAX_FILE_BYTES, bytes, error)) return fail(error);
     return decode(bytes);
 }
 

@@ -41,7 +41,12 @@ struct Decoded {
 [[nodiscard]] Decoded decode(const std::uint8_t* data, std::size_t size);
 [[nodiscard]] inline Decoded decode(const std::vector<std::uint8_t>& bytes) { return decode(bytes.data(), bytes.size()); }
 
-/// Reads the file `path` and decodes it; a file that cannot be opened or read gives `ok` false.
+/// Largest file read for decoding: the decoder takes at most INT_MAX bytes.
+inline constexpr std::uint64_t MAX_FILE_BYTES = 0x7FFFFFFF;
+
+/// Reads the file `path` and decodes it; a file that cannot be opened or read, one that is not a
+/// regular file (a FIFO, a device) and one of more than MAX_FILE_BYTES (known from its size
+/// before anything is read) give `ok` false.
 [[nodiscard]] Decoded readFile(const std::string& path);
 
 } // namespace Engine::epriv::image

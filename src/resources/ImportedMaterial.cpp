@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
 
@@ -96,7 +97,13 @@ class TextureReader {
 public:
     TextureReader(const aiScene& scene, const std::string& modelFile, ImportedMaterial::ImageCache& cache,
                   std::vector<std::string>& problems)
-        : m_Scene(scene), m_Folder(std::filesystem::path(modelFile).parent_path()), m_Cache(cache), m_Problems(problems) {}
+        : m_Scene(scene), m_Folder(std::filesystem::path(modelFile).parent_path()), m_Cache(cache), m_Problems(problems) {
+        // Absolute, so that a path resolves to an absolute one even where none of it exists.
+        std::error_code error;
+        m_Folder = std::filesystem::absolute(m_Folder.empty() ? std::filesystem::path(".") : m_Folder, error);
+        if (!error) m_RealFolder = std::filesystem::weakly_canonical(m_Folder, error);
+        if (error) m_RealFolder.clear();
+    }
 
     ImportedImage read(const aiMaterial& material, aiTextureType type, unsigned index = 0) {
         aiString path;
@@ -108,22 +115,51 @@ public:
         if (!name.empty() && name[0] == '*') return problem(name, "no such embedded image");
         std::string relative = name;
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        std::filesystem::path file = m_Folder / relative;
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
+        // Only the model's folder and what is below it, links resolved: a model names no file
+        // elsewhere on the disk, and the refusal of one says nothing of whether it exists.
+        std::filesystem::path file;
+        const bool inside = within(m_Folder / relative, file);
+        if (!inside || !exists(file)) {
             // Exporters often write the author's own absolute paths: try the name beside the model.
-            const std::filesystem::path beside = m_Folder / std::filesystem::path(relative).filename();
-            if (std::filesystem::is_regular_file(beside, error)) file = beside;
-            else return problem(name, "not found");
+            std::filesystem::path beside;
+            const std::filesystem::path leaf = std::filesystem::path(relative).filename();
+            if (!leaf.empty() && within(m_Folder / leaf, beside) && exists(beside)) file = beside;
+            else return problem(name, inside ? "not found" : "outside the model's folder, not read");
         }
         return cached(file.string(), [&] {
-            image::Decoded decoded = image::readFile(file.string());
-            if (!decoded.ok) return problem(name, decoded.error);
-            return ImportedImage{decoded.width, decoded.height, std::move(decoded.rgba)};
+            // One texture that cannot be had leaves its own slot empty, whatever the failure.
+            try {
+                image::Decoded decoded = image::readFile(file.string());
+                if (!decoded.ok) return problem(name, decoded.error);
+                return ImportedImage{decoded.width, decoded.height, std::move(decoded.rgba)};
+            } catch (const std::exception& e) {
+                return problem(name, e.what());
+            }
         });
     }
 
 private:
+    /// Resolves `path` (links, "." and "..") into `resolved`; whether that lies in the model's
+    /// folder or below it, compared component by component.
+    bool within(const std::filesystem::path& path, std::filesystem::path& resolved) const {
+        std::error_code error;
+        resolved = std::filesystem::weakly_canonical(path, error);
+        if (error || m_RealFolder.empty()) return false;
+        auto part = resolved.begin();
+        for (const auto& folderPart : m_RealFolder) {
+            if (folderPart.empty()) continue; // the empty last element of a path ending in '/'
+            if (part == resolved.end() || *part != folderPart) return false;
+            ++part;
+        }
+        return true;
+    }
+
+    /// Whether something is at `path` (a regular file or not: reading it says which).
+    static bool exists(const std::filesystem::path& path) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::status(path, error));
+    }
+
     template <class Make> ImportedImage cached(const std::string& key, const Make& make) {
         if (const auto known = m_Cache.find(key); known != m_Cache.end()) return known->second;
         ImportedImage image = make();
@@ -163,6 +199,7 @@ private:
 
     const aiScene& m_Scene;
     std::filesystem::path m_Folder;
+    std::filesystem::path m_RealFolder; ///< m_Folder with its links resolved; empty when it cannot be
     ImportedMaterial::ImageCache& m_Cache;
     std::vector<std::string>& m_Problems;
 };
@@ -273,13 +310,20 @@ ImportedMaterial ImportedMaterial::read(const aiScene& scene, const aiMaterial& 
     const ImportedImage specular = textures.read(material, aiTextureType_SPECULAR);
     if (!specular.empty()) out.specular = oneChannel(specular, [](const std::uint8_t* p) { return toByte(luminance(p)); });
 
-    // Cut-out.
+    // Cut-out; glTF's opaque materials ignore their alpha (the geometry pass would blend by it).
     aiString alphaMode;
-    if (material.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) == AI_SUCCESS && std::string(alphaMode.C_Str()) == "MASK") {
-        float cutoff = 0.5f;
-        readFloat(material, AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
-        out.alphaCutoff = std::clamp(cutoff, 0.0f, 1.0f);
+    if (material.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) == AI_SUCCESS) {
+        const std::string mode = alphaMode.C_Str();
+        if (mode == "MASK") {
+            float cutoff = 0.5f;
+            readFloat(material, AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
+            out.alphaCutoff = std::clamp(cutoff, 0.0f, 1.0f);
+        } else if (mode == "OPAQUE") {
+            for (std::size_t i = 3; i < out.diffuse.rgba.size(); i += 4) out.diffuse.rgba[i] = 255;
+        }
     }
+    int twoSided = 0;
+    if (material.Get(AI_MATKEY_TWOSIDED, twoSided) == AI_SUCCESS) out.doubleSided = twoSided != 0;
     return out;
 }
 
@@ -302,6 +346,8 @@ void ImportedMaterial::applyTo(Material& material, ResourceManager& resources, c
     material.setMetalness(metalness);
     material.setSmoothness(smoothness);
     material.setGlow(glowValue);
+    material.setAlphaCutoff(alphaCutoff);
+    material.setDoubleSided(doubleSided);
 }
 
 } // namespace Engine::epriv

@@ -124,11 +124,14 @@ void Mesh::takeDataOf(Mesh& staged) {
     radiusBox = staged.radiusBox;
     radius = staged.radius;
     threshold = staged.threshold;
+    ++m_DataGeneration;
 }
 
 void Mesh::replaceDataWith(Mesh& staged) {
     takeDataOf(staged);
-    if (isLoaded() && m_VertexData) m_VertexData->sendToGPU();
+    if (!m_VertexData) return;
+    if (isLoaded()) m_VertexData->sendToGPU();
+    else load();
 }
 
 void DefaultMeshBindFunctor::operator()() const {

@@ -15,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,15 +63,24 @@ public:
     /// Takes `data` as the mesh's collision data (it goes with the mesh).
     void setCollisionData(std::unique_ptr<MeshCollisionData> data) { m_CollisionData = std::move(data); }
     /// Takes over `staged`'s vertex data, skeleton, bounds and threshold (the hand-over of a mesh
-    /// filled on a worker); `staged` is left empty. Main thread.
+    /// filled on a worker); `staged` is left empty, and the data generation moves on. Main thread.
     void takeDataOf(Mesh& staged);
     /// The model file the mesh was read from (a .objcc file, or a file with several meshes);
     /// empty for a mesh made in memory.
     [[nodiscard]] const std::string& sourceFile() const { return m_SourceFile; }
-    void setSourceFile(std::string file) { m_SourceFile = std::move(file); }
-    /// Takes `staged`'s data as takeDataOf does and, when loaded, uploads it at once (the
-    /// previous buffers go with the previous data). Main thread, GL current.
+    /// Which of the meshes of sourceFile() this is, in the importer's order (0 for a .objcc file).
+    [[nodiscard]] std::size_t sourceIndex() const { return m_SourceIndex; }
+    void setSourceFile(std::string file, std::size_t index = 0) {
+        m_SourceFile = std::move(file);
+        m_SourceIndex = index;
+    }
+    /// Takes `staged`'s data as takeDataOf does and uploads it at once: a loaded mesh's previous
+    /// buffers go with the previous data, and a mesh that never loaded (its first read failed)
+    /// is loaded now, with its line. Main thread, GL current.
     void replaceDataWith(Mesh& staged);
+    /// Counts the hand-overs of new data (takeDataOf, replaceDataWith): whatever keeps a value
+    /// derived from the data, such as a model's bounding radius, compares it with what it saw.
+    [[nodiscard]] std::uint32_t dataGeneration() const { return m_DataGeneration; }
     [[nodiscard]] MeshSkeleton* getSkeleton() const { return m_Skeleton.get(); }
     void setSkeleton(std::unique_ptr<MeshSkeleton> skeleton);
 
@@ -90,6 +100,8 @@ private:
     float radius = 0.0f;
     float threshold = DEFAULT_THRESHOLD;
     std::string m_SourceFile;
+    std::size_t m_SourceIndex = 0;
+    std::uint32_t m_DataGeneration = 0;
 };
 
 /// Binds the mesh's vertex array through the state cache, or without one its buffers and

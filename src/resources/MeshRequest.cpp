@@ -70,7 +70,7 @@ bool MeshRequest::populate() {
         auto mesh = std::make_unique<Mesh>();
         mesh->setName(name);
         mesh->setThreshold(threshold);
-        mesh->setSourceFile(file);
+        mesh->setSourceFile(file, parts.size());
         Mesh* raw = mesh.get();
         const Handle handle = table->addResource(raw, ResourceType::Mesh);
         if (handle.value == 0) {
@@ -82,6 +82,7 @@ bool MeshRequest::populate() {
         staged->setName(name);
         staged->setThreshold(threshold);
         parts.push_back({raw, handle, name, std::move(staged)});
+        parts.back().generation = raw->dataGeneration();
         return true;
     };
 
@@ -156,25 +157,28 @@ bool MeshRequest::reload(const std::string& file, const std::vector<Mesh*>& mesh
         return false;
     }
     std::vector<std::unique_ptr<Mesh>> staged;
+    std::size_t held = 0; // meshes the file held when it was read
     for (const Mesh* mesh : meshes) {
         staged.push_back(std::make_unique<Mesh>());
         staged.back()->setName(mesh->name());
         staged.back()->setThreshold(mesh->getThreshold());
+        held = std::max(held, mesh->sourceIndex() + 1);
     }
     try {
         if (epriv::isObjccExtension(request.fileExtension)) {
-            if (!request.loadObjcc(*staged.front(), reason)) return false;
+            for (const auto& mesh : staged)
+                if (!request.loadObjcc(*mesh, reason)) return false;
         } else {
             epriv::ModelImporter importer;
             if (!importer.open(file, reason)) return false;
-            if (importer.meshes().size() != meshes.size()) {
+            if (importer.meshes().size() != held) {
                 reason = "it now holds " + std::to_string(importer.meshes().size()) + " meshes where it held " +
-                         std::to_string(meshes.size());
+                         std::to_string(held);
                 return false;
             }
             if (!importer.checkBones(reason)) return false;
             for (std::size_t i = 0; i < meshes.size(); ++i)
-                if (!importer.fill(i, *staged[i], reason)) return false;
+                if (!importer.fill(meshes[i]->sourceIndex(), *staged[i], reason)) return false;
         }
     } catch (const std::exception& e) {
         reason = e.what();
@@ -225,7 +229,8 @@ void MeshRequest::loadGPU() {
     }
     importedMaterials.clear();
     for (MeshRequestPart& part : parts) {
-        if (!m_Failed && part.staged) {
+        // A reload that ran while this request was on its worker read the file later: its data wins.
+        if (!m_Failed && part.staged && part.mesh->dataGeneration() == part.generation) {
             part.mesh->takeDataOf(*part.staged);
             if (part.mesh->getVertexData()) part.mesh->load();
         }

@@ -40,6 +40,9 @@ struct MeshRequestPart {
     /// With importMaterials: the material of the file the part is drawn with (else null).
     Material* material = nullptr;
     Handle materialHandle{};
+    /// The mesh's data generation when it was made: a reload that gave it newer data before the
+    /// upload ran moved it on, and the upload then leaves the mesh alone.
+    std::uint32_t generation = 0;
 };
 
 class MeshRequest final : public std::enable_shared_from_this<MeshRequest> {
@@ -73,9 +76,11 @@ public:
     [[nodiscard]] bool failed() const { return m_Failed; }
 
     /**
-     * @brief Reads `file` again, on the calling thread, into `meshes`: the meshes a request made
-     * from it, in its order. Only when every mesh could be read does each take its new data
-     * (uploaded at once); otherwise nothing changes. Main thread, GL current.
+     * @brief Reads `file` again, on the calling thread, into `meshes`: every mesh that requests
+     * made from it (several requests of one file give several meshes of one source index), each
+     * filled from the file's mesh at its sourceIndex(). Only when every mesh could be read does
+     * each take its new data (uploaded at once, or loaded when its first read had failed);
+     * otherwise nothing changes. Main thread, GL current.
      * @return whether the new data was taken; `reason` says why not.
      */
     static bool reload(const std::string& file, const std::vector<Mesh*>& meshes, std::string& reason);

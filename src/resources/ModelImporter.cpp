@@ -1,5 +1,7 @@
 #include "resources/ModelImporter.h"
 
+#include "core/platform/RegularFile.h"
+
 #include "resources/Mesh.h"
 #include "resources/MeshImportedData.h"
 #include "resources/MeshSkeleton.h"
@@ -60,7 +62,43 @@ AnimationData convertAnimation(const aiAnimation& animation) {
 ModelImporter::ModelImporter() = default;
 ModelImporter::~ModelImporter() = default;
 
-bool ModelImporter::readerWouldHang(const char* head, std::size_t size, std::string& error) {
+namespace {
+
+/// The words of an OFF header after its keyword, comments ('#' to the end of the line) left out;
+/// reads the first two whole numbers, the vertex and face counts. False when the text does not
+/// start with an OFF keyword (OFF, COFF, NOFF, STOFF, 4OFF, ...) or holds no two numbers.
+bool offHeaderCounts(std::string_view text, std::uint64_t& vertices, std::uint64_t& faces) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t at = 0;
+    while (at < text.size() && !isSpace(text[at])) ++at;
+    const std::string_view keyword = text.substr(0, at);
+    if (keyword.size() < 3 || keyword.size() > 8 || keyword.substr(keyword.size() - 3) != "OFF") return false;
+    std::uint64_t counts[2] = {0, 0};
+    for (std::uint64_t& count : counts) {
+        for (;;) {
+            while (at < text.size() && isSpace(text[at])) ++at;
+            if (at < text.size() && text[at] == '#') {
+                while (at < text.size() && text[at] != '\n') ++at;
+                continue;
+            }
+            break;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            // Saturates: a count past any file's size is refused whatever its digits.
+            count = count > (std::uint64_t{1} << 40) ? count : count * 10 + static_cast<std::uint64_t>(text[at] - '0');
+            ++at;
+        }
+        if (at == start) return false;
+    }
+    vertices = counts[0];
+    faces = counts[1];
+    return true;
+}
+
+} // namespace
+
+bool ModelImporter::readerWouldHang(const char* head, std::size_t size, std::uint64_t fileSize, std::string& error) {
     // Assimp 5.2's PLY reader looks for the end of the header line by line and, at the end of
     // the file, starts over without end.
     const std::string_view text(head, size);
@@ -69,17 +107,31 @@ bool ModelImporter::readerWouldHang(const char* head, std::size_t size, std::str
         error = "a PLY header without end_header";
         return true;
     }
+    // Its OFF reader takes the header's counts as they stand, reserves for them and reads on
+    // past the end of the file for as many vertices as the header announced.
+    std::uint64_t vertices = 0;
+    std::uint64_t faces = 0;
+    if (offHeaderCounts(text, vertices, faces) &&
+        vertices * MIN_OFF_VERTEX_BYTES + faces * MIN_OFF_FACE_BYTES > fileSize) {
+        error = "an OFF header of " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
+                " faces in a file of " + std::to_string(fileSize) + " bytes";
+        return true;
+    }
     return false;
 }
 
 bool ModelImporter::open(const std::string& path, std::string& error) {
     file = path;
     {
+        // Assimp opens the file itself and would wait on a FIFO for ever, or read a device to
+        // the end of memory: only a regular file of a bounded size reaches it.
+        std::uint64_t fileSize = 0;
+        if (!platform::checkRegularFile(path, MAX_FILE_BYTES, fileSize, error)) return false;
         std::ifstream in(path, std::ios::binary);
         std::string head(HEADER_LOOKAHEAD, '\0');
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-        if (readerWouldHang(head.data(), head.size(), error)) return false;
+        if (readerWouldHang(head.data(), head.size(), fileSize, error)) return false;
     }
     importer = std::make_unique<Assimp::Importer>();
     importedScene = importer->ReadFile(path, POST_PROCESS_FLAGS);
@@ -88,7 +140,8 @@ bool ModelImporter::open(const std::string& path, std::string& error) {
 
 bool ModelImporter::openMemory(const void* data, std::size_t size, const std::string& hint, std::string& error) {
     file = "<memory>";
-    if (data && readerWouldHang(static_cast<const char*>(data), std::min(size, HEADER_LOOKAHEAD), error)) return false;
+    if (data && readerWouldHang(static_cast<const char*>(data), std::min(size, HEADER_LOOKAHEAD), size, error))
+        return false;
     importer = std::make_unique<Assimp::Importer>();
     importedScene = importer->ReadFileFromMemory(data, size, POST_PROCESS_FLAGS, hint.c_str());
     return adopt(error);

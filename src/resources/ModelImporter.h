@@ -24,6 +24,7 @@
 #include "resources/MeshSkeleton.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,12 @@ public:
     static constexpr float IMPORT_THRESHOLD = 0.0005f;
     /// How much of a file's start readerWouldHang looks at.
     static constexpr std::size_t HEADER_LOOKAHEAD = 65536;
+    /// Shortest text of one OFF vertex ("0 0 0" and a line break) and one face ("0" and a line
+    /// break).
+    static constexpr std::uint64_t MIN_OFF_VERTEX_BYTES = 6;
+    static constexpr std::uint64_t MIN_OFF_FACE_BYTES = 2;
+    /// Largest model file given to Assimp, which reads a file whole: 1 GiB.
+    static constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{1} << 30;
 
     /// One mesh referenced by a node, in node-tree order (parents before children). A mesh
     /// referenced by two nodes appears twice.
@@ -67,8 +74,10 @@ public:
 
     /**
      * @brief Reads `file` and builds the node map and the mesh list.
-     * @return false, with a one-line reason in `error`, when Assimp returns no scene, an
-     * incomplete one or one without a root node.
+     * @return false, with a one-line reason in `error`, when the file is not a regular file of
+     * at most MAX_FILE_BYTES (checked before it is opened), when its header is one Assimp would
+     * not come back from (see readerWouldHang), or when Assimp returns no scene, an incomplete
+     * one or one without a root node.
      */
     bool open(const std::string& file, std::string& error);
     /**
@@ -112,9 +121,13 @@ private:
     [[nodiscard]] bool checkNodeTree(std::string& error) const;
     void buildNodeMap(const aiNode* node);
     void listMeshes(const aiNode* node, const glm::mat4& parentTransform);
-    /// Refuses, before Assimp sees them, files on which Assimp's readers never return: a PLY
-    /// header (the file starts with "ply") without "end_header" in its first `head` bytes.
-    [[nodiscard]] static bool readerWouldHang(const char* head, std::size_t size, std::string& error);
+    /// Refuses, before Assimp sees them, files on which Assimp's readers never return or take
+    /// what no file of that size can need: a PLY header (the file starts with "ply") without
+    /// "end_header" in its first `size` bytes, and an OFF header whose vertex and face counts
+    /// cannot fit in a file of `fileSize` bytes (a vertex takes at least MIN_OFF_VERTEX_BYTES,
+    /// a face MIN_OFF_FACE_BYTES).
+    [[nodiscard]] static bool readerWouldHang(const char* head, std::size_t size, std::uint64_t fileSize,
+                                              std::string& error);
     /// Checks the scene Assimp returned and builds the node map and mesh list.
     bool adopt(std::string& error);
     void linkNodes(const aiNode* node);

@@ -85,7 +85,7 @@ const std::vector<DataFile>& dataFiles() {
         sound("data/Sounds/ambient.ogg", "damaged: no page starts at byte 58"),
         png("data/Textures/icon.png"),
         png("data/Fonts/consolas.png"),
-        {"data/Fonts/consolas.fnt", "the font description cannot be read (No such file or directory)",
+        {"data/Fonts/consolas.fnt", "the font description cannot be read: cannot be opened (No such file or directory)",
          "the description is empty", "glyph lines of the 95 its chars line announces",
          "the description holds no glyph line"},
     };

@@ -5,6 +5,8 @@
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -85,6 +87,33 @@ TEST(GameRun, UnusableArgumentsEndStartUpWithCodeTwoAndOneLine) {
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
     }
     std::remove(script.c_str());
+}
+
+TEST(GameRun, SpecialScriptsAndWindowsBeyondTheContextEndStartUpWithCodeTwoAndOneLine) {
+    // A FIFO as the script would wait for a writer for ever and /dev/zero would fill memory; a
+    // window the parser allows may still be more than this context can render.
+    const std::string fifo = std::string(QUORVO_BINARY_DIR) + "/e2e_script_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--input-script=" + fifo, fifo + ": cannot open the input script: is not a regular file (a FIFO)"},
+        {"--input-script=/dev/zero", "/dev/zero: cannot open the input script: is not a regular file (a character device)"},
+        {"--window-size=16384x16384 --frames=1", "a window of 16384 x 16384 pixels (--window-size): "},
+        {"--seed=99999999999999999999", "expected a whole number from 0 to 4294967295"},
+    };
+    for (const auto& c : cases) {
+        const GameProcess run = runGame(c.arguments, "timeout -k 5 60");
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, c.message)) << run.output;
+        // The window's line is printed before its size is known to be too large.
+        const std::string rest = run.output.substr(run.output.find(c.message));
+        EXPECT_EQ(rest.find('\n'), rest.size() - 1) << "one line: " << run.output;
+        EXPECT_FALSE(contains(run.output, "fatal error")) << run.output;
+    }
+    std::remove(fifo.c_str());
 }
 
 TEST(GameRun, HelpListsTheOptionsAndOpensNoWindow) {

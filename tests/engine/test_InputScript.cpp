@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,14 +71,14 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"1 button press Thumb\n", "keys.txt:1:"},
         {"1 close now\n", "keys.txt:1:"},
         {"1 resize 640\n", "keys.txt:1:"},
-        {"1 resize 0 480\n", "keys.txt:1:"},
         {"1 resize 640 -480\n", "keys.txt:1:"},
-        {"1 resize 16385 480\n", "keys.txt:1:"},
+        {"1 resize 4294967296 480\n", "keys.txt:1:"},
         {"1 resize 640.5 480\n", "keys.txt:1:"},
         {"1 jump\n", "keys.txt:1:"},
         {"-1 close\n", "keys.txt:1:"},
         {"1 text\n", "keys.txt:1:"},
-        {"1 text 1114112\n", "keys.txt:1:"},
+        {"1 text 4294967296\n", "keys.txt:1:"},
+        {"1 text -1\n", "keys.txt:1:"},
         {"1 focus found\n", "keys.txt:1:"},
         {"1 mouse arrived\n", "keys.txt:1:"},
     };
@@ -115,6 +116,9 @@ TEST(InputScript, StepsBecomeWindowEvents) {
 // What a recording writes reads back as the event it came from: every kind a script carries,
 // with a move written relative to the cursor and played back from the same cursor.
 TEST(InputScript, RecordedEventsReadBackAsTheSameEvents) {
+    // Every kind of event, with the edge values a window system can report: every key and
+    // button, the widest wheel steps, a minimised window (0 x 0), sizes past any context's
+    // limit, and text codes past the last code point.
     const float cursorX = 160.0f, cursorY = 120.0f;
     std::vector<sf::Event> events;
     const auto add = [&](sf::Event::EventType type, auto fill) {
@@ -129,8 +133,20 @@ TEST(InputScript, RecordedEventsReadBackAsTheSameEvents) {
     add(sf::Event::MouseMoved, [](sf::Event& e) { e.mouseMove = {185, 113}; });
     add(sf::Event::MouseButtonPressed, [](sf::Event& e) { e.mouseButton.button = sf::Mouse::Right; });
     add(sf::Event::MouseButtonReleased, [](sf::Event& e) { e.mouseButton.button = sf::Mouse::XButton1; });
+    for (int key = sf::Keyboard::Unknown; key < sf::Keyboard::KeyCount; ++key)
+        add(sf::Event::KeyPressed, [key](sf::Event& e) { e.key.code = static_cast<sf::Keyboard::Key>(key); });
+    for (int button = 0; button < sf::Mouse::ButtonCount; ++button)
+        add(sf::Event::MouseButtonPressed, [button](sf::Event& e) { e.mouseButton.button = static_cast<sf::Mouse::Button>(button); });
+    for (int delta : {std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max()})
+        add(sf::Event::MouseWheelMoved, [delta](sf::Event& e) { e.mouseWheel.delta = delta; });
+    for (const sf::Vector2i at : {sf::Vector2i{-32768, -1}, sf::Vector2i{0, 0}, sf::Vector2i{65535, 40000}})
+        add(sf::Event::MouseMoved, [at](sf::Event& e) { e.mouseMove = {at.x, at.y}; });
     add(sf::Event::Resized, [](sf::Event& e) { e.size = {640, 360}; });
-    add(sf::Event::TextEntered, [](sf::Event& e) { e.text.unicode = 0x20AC; });
+    for (const sf::Vector2u size : {sf::Vector2u{0, 0}, sf::Vector2u{16385, 20000},
+                                    sf::Vector2u{std::numeric_limits<unsigned>::max(), 1}})
+        add(sf::Event::Resized, [size](sf::Event& e) { e.size = {size.x, size.y}; });
+    for (const sf::Uint32 code : {0u, 0x20ACu, 0x10FFFFu, 0x110000u, 0xFFFFFFFFu})
+        add(sf::Event::TextEntered, [code](sf::Event& e) { e.text.unicode = code; });
     add(sf::Event::GainedFocus, [](sf::Event&) {});
     add(sf::Event::LostFocus, [](sf::Event&) {});
     add(sf::Event::MouseEntered, [](sf::Event&) {});

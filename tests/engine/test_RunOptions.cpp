@@ -76,6 +76,27 @@ TEST(RunOptions, InvalidValuesAreUsageErrorsNamingTheArgument) {
     }
 }
 
+TEST(RunOptions, AWholeNumberOutOfRangeIsRefusedWithBothBounds) {
+    const struct {
+        const char* argument;
+        const char* expected;
+    } cases[] = {
+        {"--seed=99999999999999999999", "expected a whole number from 0 to 4294967295"},
+        {"--seed=-1", "expected a whole number from 0 to 4294967295"},
+        {"--frames=0", "expected a whole number from 1 to 18446744073709551615"},
+        {"--frames=18446744073709551616", "expected a whole number from 1 to 18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        try {
+            parse({c.argument});
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Flags, ArgumentsAreLowerCasedAndCollapsed) {
     const char* argv[] = {"C:/Games/Quorvo.EXE", "CONSOLE", "Console", "console", "Other"};
     const auto flags = Engine::epriv::buildFlagSet(5, argv);

@@ -7,8 +7,8 @@
 //            the file (with the reason);
 //   failed:  anything else: a crash, a hang, a sanitizer report, exit 0 without a picture, or a
 //            stack of lines.
-// Failed must stay empty, except for the files listed below where Assimp itself crashes or
-// hangs before the engine sees anything.
+// Failed must stay empty, with no exception: a file on which Assimp itself would crash or hang
+// is refused by the engine before Assimp reads it.
 
 #include "ProgramRun.h"
 
@@ -16,7 +16,6 @@
 
 #include <SFML/Graphics/Image.hpp>
 #include <assimp/Importer.hpp>
-#include <assimp/version.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,26 +38,14 @@ namespace fs = std::filesystem;
 
 const std::string kModels = QUORVO_ASSIMP_MODELS;
 const std::string kViewer = QUORVO_VIEWER_BINARY;
-/// Seconds a file may take; the slowest of the package needs about 5 on a loaded llvmpipe. A
-/// file listed as Assimp's fault gets less, to keep the sweep short.
+/// Seconds a file may take; the slowest of the package needs about 5 on a loaded llvmpipe.
 constexpr int TIME_LIMIT = 40;
-constexpr int KNOWN_FAULT_TIME_LIMIT = 8;
 constexpr int WIDTH = 200;
 constexpr int HEIGHT = 150;
 
-/// Files on which Assimp itself (5.2.5, Debian bookworm) crashes or hangs inside ReadFile, before
-/// any engine code runs: they are reported apart and may fail.
-struct AssimpFault {
-    const char* file;
-    const char* reason;
-};
-const AssimpFault kAssimpFaults[] = {
-    {"invalid/OutOfMemory.off",
-     "the OFF reader believes a header of 3535352358 vertices in a 309-byte file and keeps reading past its end"},
-};
-
-enum class Outcome { Shown, Refused, Failed, AssimpFault };
-const char* const kOutcomeNames[] = {"shown", "refused", "failed", "Assimp's fault"};
+enum class Outcome { Shown, Refused, Failed };
+constexpr std::size_t OUTCOME_COUNT = 3;
+const char* const kOutcomeNames[OUTCOME_COUNT] = {"shown", "refused", "failed"};
 
 struct Result {
     std::string file; ///< relative to the package's folder
@@ -109,9 +96,7 @@ bool showsSomething(const std::string& screenshot) {
 Result sweepOne(const std::string& relative, const std::string& screenshot) {
     Result result{relative, Outcome::Failed, ""};
     const std::string path = kModels + "/" + relative;
-    const bool known = std::any_of(std::begin(kAssimpFaults), std::end(kAssimpFaults),
-                                   [&](const AssimpFault& fault) { return relative == fault.file; });
-    const int limit = known ? KNOWN_FAULT_TIME_LIMIT : TIME_LIMIT;
+    const int limit = TIME_LIMIT;
     const Viewer::test::ProgramRun run = Viewer::test::runProgram(
         ".", "timeout -k 5 " + std::to_string(limit) + " " + quoted(kViewer) + " " + quoted(path) +
                  " --frames=2 --fixed-dt=0.02 --window-size=" + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
@@ -135,16 +120,7 @@ Result sweepOne(const std::string& relative, const std::string& screenshot) {
     } else {
         result.why = "exit code " + std::to_string(run.exitCode);
     }
-    if (result.outcome == Outcome::Failed) {
-        for (const AssimpFault& fault : kAssimpFaults)
-            if (relative == fault.file) {
-                result.outcome = Outcome::AssimpFault;
-                result.why += std::string(" (Assimp ") + std::to_string(aiGetVersionMajor()) + "." +
-                              std::to_string(aiGetVersionMinor()) + "." + std::to_string(aiGetVersionPatch()) +
-                              ": " + fault.reason + ")";
-            }
-        if (!last.empty()) result.why += "; last line: " + last.substr(0, 200);
-    }
+    if (result.outcome == Outcome::Failed && !last.empty()) result.why += "; last line: " + last.substr(0, 200);
     return result;
 }
 
@@ -186,25 +162,26 @@ TEST(ViewerSweep, EveryModelOfTheTestSetIsShownOrRefusedInOneLine) {
     second.join();
 
     // Counts by outcome, and by format (extension) and outcome.
-    std::array<std::size_t, 4> totals{};
-    std::map<std::string, std::array<std::size_t, 4>> byFormat;
+    std::array<std::size_t, OUTCOME_COUNT> totals{};
+    std::map<std::string, std::array<std::size_t, OUTCOME_COUNT>> byFormat;
     for (const Result& r : results) {
         ++totals[static_cast<std::size_t>(r.outcome)];
         ++byFormat[lowered(fs::path(r.file).extension().string())][static_cast<std::size_t>(r.outcome)];
     }
     std::ostringstream report;
     report << "viewer sweep over " << results.size() << " files of " << kModels << ":";
-    for (std::size_t o = 0; o < 4; ++o) report << " " << kOutcomeNames[o] << " " << totals[o] << (o < 3 ? "," : "");
-    report << "\nformat      shown refused failed Assimp's-fault\n";
+    for (std::size_t o = 0; o < OUTCOME_COUNT; ++o)
+        report << " " << kOutcomeNames[o] << " " << totals[o] << (o + 1 < OUTCOME_COUNT ? "," : "");
+    report << "\nformat      shown refused failed\n";
     for (const auto& [format, counts] : byFormat) {
         std::string name = format;
         name.resize(std::max<std::size_t>(name.size(), 10), ' ');
         report << name;
-        for (std::size_t o = 0; o < 4; ++o) report << " " << std::setw(6) << counts[o];
+        for (std::size_t o = 0; o < OUTCOME_COUNT; ++o) report << " " << std::setw(6) << counts[o];
         report << "\n";
     }
     for (const Result& r : results)
-        if (r.outcome == Outcome::Failed || r.outcome == Outcome::AssimpFault)
+        if (r.outcome == Outcome::Failed)
             report << kOutcomeNames[static_cast<std::size_t>(r.outcome)] << ": " << r.file << ": " << r.why << "\n";
     std::cout << report.str() << std::flush;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <regex>
+#include <set>
 
 namespace Engine::test {
 
@@ -50,6 +51,33 @@ std::vector<UpwardInclude> findUpwardIncludes(const fs::path& root) {
             if (!fs::exists(target)) continue;
             const int targetRank = layerRank(layerOf(fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(root))));
             if (targetRank > rank) found.push_back({relative.generic_string(), number, name});
+        }
+    }
+    return found;
+}
+
+std::vector<ReachedHeader> findReachedHeaders(const fs::path& root, const std::string& header) {
+    static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
+    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
+    std::vector<ReachedHeader> found;
+    std::set<std::string> visited;
+    std::vector<fs::path> pending{root / header};
+    while (!pending.empty()) {
+        const fs::path file = fs::weakly_canonical(pending.back());
+        pending.pop_back();
+        if (!visited.insert(file.string()).second) continue;
+        std::ifstream in(file);
+        std::string text;
+        while (std::getline(in, text)) {
+            std::smatch match;
+            if (std::regex_search(text, match, angled)) {
+                found.push_back({fs::relative(file, fs::weakly_canonical(root)).generic_string(), match[1].str()});
+                continue;
+            }
+            if (!std::regex_search(text, match, quoted)) continue;
+            fs::path target = file.parent_path() / match[1].str();
+            if (!fs::exists(target)) target = root / match[1].str();
+            if (fs::exists(target)) pending.push_back(target);
         }
     }
     return found;

@@ -23,4 +23,16 @@ struct UpwardInclude {
 /// `root`; names found in neither place (system and library headers) are not layers.
 [[nodiscard]] std::vector<UpwardInclude> findUpwardIncludes(const std::filesystem::path& root);
 
+/// A system or library header (`#include <...>`) that a header reaches through the tree's own
+/// headers, with the tree's file that includes it.
+struct ReachedHeader {
+    std::string file;     ///< relative to the root
+    std::string included; ///< as written between the angle brackets
+};
+
+/// Every angle-bracket include reached from `header` (relative to `root`) through the quoted
+/// includes of the tree's files, each header visited once, in the order they are found.
+[[nodiscard]] std::vector<ReachedHeader> findReachedHeaders(const std::filesystem::path& root,
+                                                            const std::string& header);
+
 } // namespace Engine::test

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
+using Engine::test::findReachedHeaders;
 using Engine::test::findUpwardIncludes;
 
 namespace {
@@ -58,4 +60,28 @@ TEST_F(LayerFixture, UpwardIncludesAreNamedWithFileAndLineAndTheRestPass) {
     EXPECT_EQ(found[1].included, "engine/Core.h");
     EXPECT_EQ(found[2].file, "render/detail/Pass.cpp");
     EXPECT_EQ(found[2].line, 2);
+}
+
+TEST(PublicHeaders, GameCodeIncludingEngineCoreCompilesNoBoostAsio) {
+    // The worker pool's job queue is Asio, kept inside ThreadManager.cpp: a game's one include
+    // of the engine stays light.
+    const fs::path source = fs::path(QUORVO_SOURCE_DIR) / "src";
+    std::string report;
+    for (const auto& reached : findReachedHeaders(source, "engine/EngineCore.h"))
+        if (reached.included.rfind("boost/asio", 0) == 0) report += "src/" + reached.file + ": <" + reached.included + ">\n";
+    EXPECT_TRUE(report.empty()) << "engine/EngineCore.h reaches Boost.Asio:\n" << report;
+}
+
+TEST_F(LayerFixture, ReachedHeadersFollowQuotedIncludesOnceEach) {
+    write("engine/Core.h", "#pragma once\n#include \"core/Pool.h\"\n#include \"core/Pool.h\"\n#include <memory>\n");
+    write("core/Pool.h", "#pragma once\n#include \"Detail.h\"\n#include <boost/asio/post.hpp>\n");
+    write("core/Detail.h", "#pragma once\n#include <vector>\n");
+    write("core/Pool.cpp", "#include <boost/asio/io_context.hpp>\n");
+
+    const auto found = findReachedHeaders(root, "engine/Core.h");
+    std::vector<std::string> seen;
+    for (const auto& reached : found) seen.push_back(reached.file + " <" + reached.included + ">");
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"core/Detail.h <vector>", "core/Pool.h <boost/asio/post.hpp>",
+                                              "engine/Core.h <memory>"}));
 }

@@ -13,6 +13,8 @@
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,87 @@ TEST_F(FrameImportedMaterials, TexturedGltfBoxFacesShowTheTexturesColours) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(faceMean[c], textureMean[c], 0.08f);
     // Not one flat colour: the logo's light and dark parts both show.
     EXPECT_GT(brightest - darkest, 0.3f);
+}
+
+TEST_F(FrameImportedMaterials, TexturesComeOnlyFromTheModelsFolderAndARefusalSaysNothingOfExistence) {
+    // A red picture outside the model's folder, named four ways: by its absolute path, through
+    // "..", through a link inside the folder, and (beside a name that exists nowhere) by an
+    // absolute path to no file. Each is refused with the same words; the green texture inside
+    // the folder still comes, and each refused slot leaves its own quad in its factor colour.
+    const std::string dir = tempDir() + "/confined/model";
+    const std::string outside = tempDir() + "/confined/outside";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(outside);
+    sf::Image red;
+    red.create(8, 8, sf::Color::Red);
+    ASSERT_TRUE(red.saveToFile(outside + "/red.png"));
+    sf::Image green;
+    green.create(8, 8, sf::Color::Green);
+    ASSERT_TRUE(green.saveToFile(dir + "/green.png"));
+    std::filesystem::create_symlink(outside + "/red.png", dir + "/linked.png");
+    std::ofstream(dir + "/model.mtl") << "newmtl absolute\nKd 0.5 0.5 0.5\nmap_Kd " << outside << "/red.png\n"
+                                      << "newmtl dotdot\nKd 0.5 0.5 0.5\nmap_Kd ../outside/red.png\n"
+                                      << "newmtl linked\nKd 0.5 0.5 0.5\nmap_Kd linked.png\n"
+                                      << "newmtl inside\nKd 1 1 1\nmap_Kd green.png\nmap_bump " << outside
+                                      << "/nothing-here.png\n";
+    std::ofstream obj(dir + "/model.obj");
+    obj << "mtllib model.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n";
+    const char* names[] = {"absolute", "dotdot", "linked", "inside"};
+    for (int q = 0; q < 4; ++q) {
+        const float x = -3.0f + 1.5f * static_cast<float>(q);
+        obj << "v " << x << " -0.5 0\nv " << x + 1.0f << " -0.5 0\nv " << x + 1.0f << " 0.5 0\nv " << x << " 0.5 0\n";
+        obj << "o " << names[q] << "\nusemtl " << names[q] << "\nf " << q * 4 + 1 << "/1/1 " << q * 4 + 2 << "/2/1 "
+            << q * 4 + 3 << "/3/1 " << q * 4 + 4 << "/4/1\n";
+    }
+    obj.close();
+
+    std::vector<Engine::Handle> materials;
+    std::string output;
+    const std::vector<Engine::Handle> meshes = load(dir + "/model.obj", materials, output);
+    ASSERT_EQ(meshes.size(), 4u) << output;
+    const std::string refused = "\": outside the model's folder, not read; its slot stays empty\n";
+    for (const std::string& name : {outside + "/red.png", std::string("../outside/red.png"), std::string("linked.png"),
+                                    outside + "/nothing-here.png"})
+        EXPECT_NE(output.find("(Material) " + dir + "/model.obj: texture \"" + name + refused), std::string::npos)
+            << name << "\n" << output;
+    EXPECT_EQ(output.find("not found"), std::string::npos) << output;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_FALSE(materials[i].null());
+        addModel(resources->get<Engine::Mesh>(meshes[i]), glm::vec3(0.0f), materials[i]);
+    }
+    placeCamera({-0.25f, 0.0f, 5.0f}, {-0.25f, 0.0f, 0.0f});
+    renderFrame();
+    for (int q = 0; q < 4; ++q) {
+        const glm::vec3 got = albedoAt({-2.5f + 1.5f * static_cast<float>(q), 0.0f, 0.0f});
+        SCOPED_TRACE(testing::Message() << names[q] << ": " << got.r << " " << got.g << " " << got.b);
+        // The factor alone (Kd 0.5, linear) where the texture was refused; green inside.
+        const glm::vec3 expected = q < 3 ? glm::vec3(0.5f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], expected[c], 0.02f);
+    }
+}
+
+TEST_F(FrameImportedMaterials, ATextureThatIsNoRegularFileEmptiesOnlyItsSlotAtOnce) {
+    // A FIFO (which would wait for a writer for ever) in the model's folder, and a link there to
+    // /dev/zero (which never ends, and is outside the folder): each leaves its slot empty with
+    // one line, and the model loads.
+    const std::string dir = tempDir() + "/special";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "/fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.png");
+    std::ofstream(dir + "/model.mtl") << "newmtl fifo\nKd 0.5 0.5 0.5\nmap_Kd fifo.png\n"
+                                      << "newmtl zero\nKd 0.5 0.5 0.5\nmap_Kd zero.png\n";
+    std::ofstream(dir + "/model.obj") << "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 2 0 0\nv 3 0 0\nv 3 1 0\n"
+                                         "o fifo\nusemtl fifo\nf 1 2 3\no zero\nusemtl zero\nf 4 5 6\n";
+    std::vector<Engine::Handle> materials;
+    std::string output;
+    const std::vector<Engine::Handle> meshes = load(dir + "/model.obj", materials, output);
+    ASSERT_EQ(meshes.size(), 2u) << output;
+    EXPECT_NE(output.find("texture \"fifo.png\": is not a regular file (a FIFO); its slot stays empty\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("texture \"zero.png\": outside the model's folder, not read; its slot stays empty\n"),
+              std::string::npos)
+        << output;
+    for (const Engine::Handle mesh : meshes) EXPECT_TRUE(resources->get<Engine::Mesh>(mesh)->isLoaded()) << output;
 }
 
 } // namespace

@@ -17,7 +17,10 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -233,6 +236,117 @@ TEST_F(AssetReload, FontTakesNewGlyphsAndANewPageAndKeepsThemWhenTheDescriptionB
     EXPECT_TRUE(oneLineNaming(output, file)) << output;
     ASSERT_NE(font->glyph('A'), nullptr);
     EXPECT_FLOAT_EQ(font->glyph('A')->uvs[0].x, 20.0f / 128);
+}
+
+TEST_F(AssetReload, EveryMeshAFileFeedsIsReloadedWhenTheFileWasLoadedTwice) {
+    // One file loaded by two requests gives two meshes of the same place in the file.
+    const std::string objcc = write("tri.objcc", objccTriangle(HALF_ONE));
+    const std::string obj = write("tri.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    std::vector<Engine::Mesh*> meshes;
+    {
+        CaptureStdout quiet;
+        for (const std::string& path : {objcc, objcc, obj, obj})
+            for (const Engine::Handle handle : resources->loadMesh(path)) meshes.push_back(resources->get<Engine::Mesh>(handle));
+    }
+    ASSERT_EQ(meshes.size(), 4u);
+    ASSERT_NE(meshes[0], meshes[1]);
+
+    std::string output;
+    write("tri.objcc", objccTriangle(HALF_TWO));
+    write("tri.obj", "v 3 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n");
+    EXPECT_EQ(reload(output), 2u) << output;
+    EXPECT_EQ(output, "(Mesh) " + objcc + " reloaded.\n(Mesh) " + obj + " reloaded.\n");
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(meshes[i]->getVertexData(), nullptr);
+        EXPECT_EQ(meshes[i]->getVertexData()->getPositions().size(), i < 2 ? 3u : 4u);
+        EXPECT_EQ(meshes[i]->getVertexData()->indices.size(), i < 2 ? 3u : 6u);
+        EXPECT_FLOAT_EQ(meshes[i]->getRadius(), i < 2 ? 2.0f : 3.0f);
+    }
+}
+
+TEST_F(AssetReload, AFileMendedAfterAFailedFirstLoadIsLoadedAndDrawable) {
+    const std::string path = write("tri.objcc", objccTriangle(HALF_ONE).substr(0, 40));
+    Engine::Mesh* mesh;
+    {
+        CaptureStdout out;
+        const std::vector<Engine::Handle> handles = resources->loadMesh(path);
+        ASSERT_EQ(handles.size(), 1u);
+        mesh = resources->get<Engine::Mesh>(handles[0]);
+        ASSERT_NE(out.text().find("nothing loaded"), std::string::npos) << out.text();
+    }
+    ASSERT_FALSE(mesh->isLoaded());
+
+    std::string output;
+    write("tri.objcc", objccTriangle(HALF_TWO));
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_NE(output.find("(Mesh) " + path + " reloaded.\n"), std::string::npos) << output;
+    EXPECT_TRUE(mesh->isLoaded());
+    ASSERT_NE(mesh->getVertexData(), nullptr);
+    EXPECT_NE(mesh->getVertexData()->vao, 0u) << "loaded but never uploaded: nothing to draw";
+    EXPECT_FLOAT_EQ(mesh->getRadius(), 2.0f);
+}
+
+TEST_F(AssetReload, ASpecialOrHugeFileRenamedOverAnAssetKeepsTheOldDataWithOneLine) {
+    // What an editor's rename puts in place may be anything: a FIFO (reading it would wait for
+    // a writer for ever), a link to /dev/zero (which never ends) or a 3 GB file (sparse here).
+    const std::string picture = writePicture("hull.png", 4, 4, sf::Color::Red);
+    const std::string objcc = write("tri.objcc", objccTriangle(HALF_ONE));
+    const std::string obj = write("tri.obj", "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    writePicture("mono.png", 64, 32, sf::Color::White);
+    const std::string fnt = write("mono.fnt", "chars count=1\nchar id=65 x=10 y=0 width=8 height=8 xadvance=9\n");
+    Engine::Texture* texture;
+    Engine::Font* font;
+    std::vector<Engine::Handle> meshes;
+    {
+        CaptureStdout quiet;
+        texture = new Engine::Texture(picture, false, GL_RGBA8);
+        font = new Engine::Font(fnt);
+        meshes = resources->loadMesh(objcc);
+        const std::vector<Engine::Handle> more = resources->loadMesh(obj);
+        meshes.insert(meshes.end(), more.begin(), more.end());
+    }
+    resources->addTexture(texture);
+    resources->addResource(font, Engine::ResourceType::Font);
+    ASSERT_EQ(meshes.size(), 2u);
+
+    const struct {
+        const char* what;
+        std::string reason;
+    } replacements[] = {
+        {"fifo", "is not a regular file (a FIFO)"},
+        {"zero", "is not a regular file (a character device)"},
+        {"huge", "bytes allowed"},
+    };
+    for (const auto& r : replacements) {
+        for (const std::string& path : {picture, objcc, obj, fnt}) {
+            SCOPED_TRACE(std::string(r.what) + " over " + path);
+            const std::string staged = path + ".new";
+            if (std::string(r.what) == "fifo") {
+                ASSERT_EQ(mkfifo(staged.c_str(), 0600), 0);
+            } else if (std::string(r.what) == "zero") {
+                std::filesystem::create_symlink("/dev/zero", staged);
+            } else {
+                std::ofstream(staged, std::ios::binary);
+                std::filesystem::resize_file(staged, 3'000'000'000ull);
+            }
+            std::filesystem::rename(staged, path);
+            std::string output;
+            EXPECT_EQ(reload(output), 0u) << output;
+            EXPECT_TRUE(oneLineNaming(output, path)) << output;
+            EXPECT_NE(output.find(r.reason), std::string::npos) << output;
+        }
+    }
+    EXPECT_EQ(texel(*texture), sf::Color::Red);
+    EXPECT_EQ(texture->width(), 4);
+    ASSERT_NE(font->glyph('A'), nullptr);
+    EXPECT_FLOAT_EQ(font->glyph('A')->uvs[0].x, 10.0f / 64);
+    for (const Engine::Handle handle : meshes) {
+        const auto* mesh = resources->get<Engine::Mesh>(handle);
+        ASSERT_NE(mesh->getVertexData(), nullptr);
+        EXPECT_EQ(mesh->getVertexData()->getPositions().size(), 3u);
+        EXPECT_FLOAT_EQ(mesh->getVertexData()->getPositions()[0].x, 1.0f);
+    }
 }
 
 TEST_F(AssetReload, AHundredReloadsLeaveNoGLObjectBehind) {

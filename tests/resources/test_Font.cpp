@@ -116,7 +116,7 @@ TEST_F(FontTest, AMissingDescriptionPrintsOneLineAndLeavesTheFontUnloaded) {
     EXPECT_EQ(font->pageTexture(), nullptr);
     const std::vector<std::string> printed = lines(out.text());
     ASSERT_EQ(printed.size(), 1u) << out.text();
-    EXPECT_EQ(printed[0].rfind("(Font) " + file + ": the font description cannot be read (", 0), 0u) << printed[0];
+    EXPECT_EQ(printed[0].rfind("(Font) " + file + ": the font description cannot be read: ", 0), 0u) << printed[0];
 }
 
 TEST_F(FontTest, AMissingPageLeavesAnEmptyTextureAndZeroCoordinates) {

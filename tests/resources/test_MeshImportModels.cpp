@@ -6,11 +6,13 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentCamera.h"
 #include "ecs/ComponentModel.h"
+#include "ecs/MeshInstance.h"
 #include "ecs/EntityWrapper.h"
 #include "ecs/Scene.h"
 #include "physics/MeshCollisionFactory.h"
 #include "render/RenderManager.h"
 #include "resources/Mesh.h"
+#include "resources/MeshRequest.h"
 #include "resources/MeshSkeleton.h"
 #include "ecs/SceneManager.h"
 #include "resources/ResourceManager.h"
@@ -347,6 +349,67 @@ TEST_F(MeshImportModels, ALoadingMeshIsHandedOverWithItsUploadAndModelsThenTakeI
     const glm::vec3 position(0.0f, 0.0f, -10.0f);
     model->cull(&position, lens, glm::vec3(0.0f), 0.0);
     EXPECT_NEAR(model->radius(), 2.0f, 1e-5f);
+}
+
+TEST_F(MeshImportModels, AReloadedLargerMeshGivesEveryModelThatUsesItItsNewRadius) {
+    const test::TempDirectory folder("quorvo_reload_radius_");
+    const std::string file = (folder / "tri.obj").string();
+    std::ofstream(file) << "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n";
+    epriv::EventManager events;
+    test::CaptureStdout quiet;
+    std::string output;
+    const std::vector<Mesh*> meshes = load(file, output);
+    ASSERT_EQ(meshes.size(), 1u);
+    ASSERT_TRUE(meshes[0]->isLoaded());
+
+    auto* scene = new Scene("ReloadRadius"); // the scene list owns it
+    EntityWrapper first(*scene);
+    EntityWrapper second(*scene);
+    for (EntityWrapper* object : {&first, &second}) {
+        object->addComponent<ComponentBody>();
+        ASSERT_NE(object->addComponent<ComponentModel>(meshes[0], Handle()), nullptr);
+    }
+    // Taken after both adds: an add may move the pool's components.
+    ComponentModel* models[2] = {first.getComponent<ComponentModel>(), second.getComponent<ComponentModel>()};
+    ComponentCamera lens(Entity(), 60.0f, 1.0f, 0.1f, 100.0f);
+    lens.updatePlanes();
+    const glm::vec3 position(0.0f, 0.0f, -20.0f);
+    for (ComponentModel* model : models) {
+        model->cull(&position, lens, glm::vec3(0.0f), 0.0);
+        EXPECT_NEAR(model->radius(), 1.0f, 1e-5f);
+    }
+
+    std::ofstream(file, std::ios::trunc) << "v 9 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n";
+    std::string reason;
+    ASSERT_TRUE(MeshRequest::reload(file, meshes, reason)) << reason;
+    EXPECT_NEAR(meshes[0]->getRadius(), 9.0f, 1e-5f);
+    for (ComponentModel* model : models) {
+        model->cull(&position, lens, glm::vec3(0.0f), 0.0);
+        EXPECT_NEAR(model->radius(), 9.0f, 1e-5f);
+        EXPECT_NEAR(model->getMeshInstance(0)->modelRadius(), 9.0f, 1e-5f);
+    }
+}
+
+TEST_F(MeshImportModels, AReloadDuringTheFirstImportIsNotUndoneByThatImportsUpload) {
+    const test::TempDirectory folder("quorvo_reload_race_");
+    const std::string file = (folder / "tri.obj").string();
+    std::ofstream(file) << "v 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n";
+    test::CaptureStdout quiet;
+    const std::vector<Handle> handles = resources->loadMesh(file);
+    ASSERT_EQ(handles.size(), 1u);
+    Mesh* mesh = resources->get<Mesh>(handles.front());
+    // The worker reads the first text; its upload waits for the completion step, and the file
+    // changes (and is reloaded) before that step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(mesh->getVertexData(), nullptr);
+    std::ofstream(file, std::ios::trunc) << "v 5 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
+    std::string reason;
+    ASSERT_TRUE(MeshRequest::reload(file, {mesh}, reason)) << reason;
+    threads->waitForAll(); // the first import's upload
+    ASSERT_NE(mesh->getVertexData(), nullptr);
+    EXPECT_TRUE(mesh->isLoaded());
+    EXPECT_EQ(mesh->getVertexData()->getPositions().size(), 4u) << "the older import's data came back";
+    EXPECT_NEAR(mesh->getRadius(), 5.0f, 1e-5f);
 }
 
 TEST_F(MeshImportModels, TheGamesFourMeshesLoadWithTheirLines) {

@@ -12,14 +12,18 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using Engine::Mesh;
@@ -234,4 +238,55 @@ TEST(ModelPlacement, APlyHeaderWithoutItsEndIsRefusedBeforeAssimpLoopsOnIt) {
     const std::string text = "ply\nformat ascii 1.0\nend_heade";
     EXPECT_FALSE(importer.openMemory(text.data(), text.size(), "ply", error));
     EXPECT_EQ(error, "a PLY header without end_header");
+}
+
+TEST(ModelPlacement, AnOffHeaderWhoseCountsCannotFitTheFileIsRefusedBeforeAssimpReadsOn) {
+    // Assimp 5.2's OFF reader takes the counts as they stand and reads on past the end of the
+    // file for as many vertices (assimp-testmodels' invalid/OutOfMemory.off: 3535352358 in 309
+    // bytes). A vertex takes at least 6 bytes and a face 2: counts beyond the file are refused,
+    // comments and the other OFF keywords included; a file that holds its counts is read.
+    Engine::test::TempDirectory dir("placement");
+    const std::string cube = "-0.5 -0.5 0.5\n0.5 -0.5 0.5\n-0.5 0.5 0.5\n0.5 0.5 0.5\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string refusal; ///< empty: read
+    } cases[] = {
+        {"absurd.off", "OFF\n3535352358 6 0\n" + cube, "an OFF header of 3535352358 vertices and 6 faces in a file of "},
+        {"comments.off", "OFF\n# made by hand\n\n  4000 1 0\n" + cube, "an OFF header of 4000 vertices and 1 faces in a file of "},
+        {"same-line.off", "COFF 5 900 0\n" + cube, "an OFF header of 5 vertices and 900 faces in a file of "},
+        {"digits.off", "OFF\n99999999999999999999999999 1 0\n" + cube, "an OFF header of "},
+        {"fits.off", "OFF\n4 1 0\n" + cube + "4 0 1 3 2\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(dir, c.name, c.text);
+        ModelImporter importer;
+        std::string error;
+        const bool opened = importer.open(path, error);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(opened) << error;
+            EXPECT_EQ(importer.meshes().size(), 1u);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << error;
+        EXPECT_FALSE(importer.openMemory(c.text.data(), c.text.size(), "off", error));
+        EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << error;
+    }
+}
+
+TEST(ModelPlacement, AModelFileThatIsNoRegularFileIsRefusedBeforeAssimpOpensIt) {
+    // Assimp would wait on a FIFO for ever, and read /dev/zero to the end of memory.
+    Engine::test::TempDirectory dir("placement");
+    const std::string fifo = (dir.path() / "waiting.obj").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "endless.obj");
+    for (const auto& [file, reason] : {std::pair{fifo, "is not a regular file (a FIFO)"},
+                                       std::pair{(dir.path() / "endless.obj").string(), "is not a regular file (a character device)"}}) {
+        ModelImporter importer;
+        std::string error;
+        EXPECT_FALSE(importer.open(file, error)) << file;
+        EXPECT_EQ(error, reason);
+    }
 }

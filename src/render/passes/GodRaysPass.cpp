@@ -1,6 +1,4 @@
-// The god-ray pass: the god-ray colour each surface left in `Misc` (blue and alpha) smeared
-// towards the screen position of one light source, into the rgb of `GodRays` at half size. The
-// HDR pass adds the result to the image.
+#include "render/passes/GodRaysPass.h"
 
 #include "render/passes/GodRays.h"
 
@@ -8,8 +6,8 @@
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentCamera.h"
 #include "ecs/EntityWrapper.h"
-#include "render/GBuffer.h"
 #include "render/Renderer.h"
+#include "render/passes/FrameContext.h"
 #include "render/passes/ScreenPass.h"
 
 #include <glm/geometric.hpp>
@@ -33,11 +31,14 @@ float godRaysAlpha(float angleDegrees, float fovDegrees, float falloff) {
     return 1.0f - k;
 }
 
-void Renderer::godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h) {
+namespace {
+
+void drawRays(FrameContext& frame) {
+    const GodRaysSettings& godRays = frame.renderer.godRays;
     if (!godRays.enabled || godRays.object == nullptr) return;
     const ComponentBody* sourceBody = godRays.object->getComponent<ComponentBody>();
-    const ComponentBody* cameraBody = camera.getComponent<ComponentBody>();
-    const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
+    const ComponentBody* cameraBody = frame.camera.getComponent<ComponentBody>();
+    const ComponentCamera* lens = frame.camera.getComponent<ComponentCamera>();
     if (sourceBody == nullptr || cameraBody == nullptr || lens == nullptr) return;
 
     // The viewing axis is minus the third row of the view matrix.
@@ -53,13 +54,20 @@ void Renderer::godRaysPass(GBuffer& gbuffer, Camera& camera, unsigned w, unsigne
     const float alpha = godRaysAlpha(angleFromViewAxisDegrees(viewAxis, toSource), godRays.fovDegrees,
                                      godRays.alphaFalloff);
 
-    screenPass(gbuffer, RendererProgram::DeferredGodsRays)
+    ScreenPass(frame, GodRaysPass::declaration, *frame.renderer.program(RendererProgram::DeferredGodsRays))
         .uniform("RaysInfo", glm::vec4(godRays.exposure, godRays.decay, godRays.density, godRays.weight))
         .uniform("lightPositionOnScreen", onScreen)
         .uniform("samples", godRays.samples)
         .uniform("alpha", alpha)
-        .input(0, GBufferType::Misc, "firstPass")
-        .draw(PassSize::half(w, h));
+        .draw();
+}
+
+} // namespace
+
+void GodRaysPass::draw(FrameContext& frame) {
+    beginPass(frame, declaration);
+    drawRays(frame);
+    beginPass(frame, clearAlphas);
 }
 
 } // namespace Engine::epriv

@@ -1,7 +1,9 @@
 #include "render/passes/OverlayPass.h"
 
 #include "render/RenderManager.h"
+#include "render/Renderer.h"
 #include "render/ShaderP.h"
+#include "render/passes/FrameContext.h"
 #include "render/passes/TextLayout.h"
 #include "resources/Font.h"
 #include "resources/Mesh.h"
@@ -34,6 +36,14 @@ OverlayPass::OverlayPass(RenderManager& renderManager) : manager(renderManager) 
     m_TextPoints.reserve(TEXT_POINTS_RESERVE);
     m_TextUVs.reserve(TEXT_UVS_RESERVE);
     m_TextIndices.reserve(TEXT_INDICES_RESERVE);
+}
+
+void OverlayPass::draw(FrameContext& frame) {
+    Renderer& renderer = frame.renderer;
+    beginPass(frame, declaration);
+    ShaderP& hud = *renderer.program(RendererProgram::DeferredHUD);
+    drawTextures(hud, *renderer.builtinMesh(BuiltinMesh::Plane), renderer.overlayProjection());
+    drawTexts(hud, *renderer.builtinMesh(BuiltinMesh::FontPlane), renderer.overlayProjection());
 }
 
 // -------------------------------------------------------------------------------------------------

@@ -9,13 +9,16 @@
 // (draw buffer 0) and depth. Sets: "VP", "Model", "Object_Color", "DiffuseTexture" (unit 0) and
 // "DiffuseTextureEnabled". Replaces the "FontPlane" mesh's vertices and indices at every text.
 //
-// The caller sets the GL state around the draws: depth test and depth writes on (GL_LEQUAL, so
-// that of two items at one depth the later wins), depth clamping on (depth 0 lies in front of
-// the near plane), blending on draw buffer 0 with GL_SRC_ALPHA / GL_ONE_MINUS_SRC_ALPHA, and the
-// depth buffer cleared.
+// `draw` runs it as a pass of the frame (`declaration`): depth test and depth writes on
+// (GL_LEQUAL, so that of two items at one depth the later wins), blending on draw buffer 0 with
+// GL_SRC_ALPHA / GL_ONE_MINUS_SRC_ALPHA, the depth buffer cleared; depth clamping stays on from
+// set-up (depth 0 lies in front of the near plane). `drawTextures` and `drawTexts` draw with the
+// state the caller set.
 //
 // Main thread only; the draw calls need the GL context current. Queued pointers (font, texture)
 // must stay valid until the queues are cleared.
+
+#include "render/passes/PassDeclaration.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -37,6 +40,7 @@ class Texture;
 namespace Engine::epriv {
 
 class RenderManager;
+struct FrameContext;
 
 /// One queued rectangle: the texture's size in pixels times `scale`, or without a texture a
 /// plain rectangle of `scale` pixels in `color`, centred on `position`.
@@ -71,7 +75,20 @@ public:
     static constexpr std::size_t TEXT_INDICES_RESERVE = 24576;
 
     /// Empty queues; reserves the text scratch. `manager`'s caches serve every bind.
+    /// Over the frame's image: alpha blending, depth test and writes, the depth cleared.
+    static constexpr PassDeclaration declaration{
+        "Overlay",
+        {},
+        PassTarget::bound(),
+        PassViewport::Target,
+        PassState{BlendState::alpha(), DepthState{true, CompareFunc::LessEqual, true}, {}, CHANNELS_RGBA, CullMode::Back},
+        ClearDepth};
+
     explicit OverlayPass(RenderManager& manager);
+
+    /// The frame's overlay: the queued textures, then the queued texts, with "Deferred_HUD" and
+    /// the renderer's "Plane" and "FontPlane" meshes and overlay projection.
+    void draw(FrameContext& frame);
     OverlayPass(const OverlayPass&) = delete; // one per renderer: a copy would split the frame's queues
     OverlayPass& operator=(const OverlayPass&) = delete;
 

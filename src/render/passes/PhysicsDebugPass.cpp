@@ -1,6 +1,4 @@
-// The physics world's debug lines, drawn over the finished image: step 19 of the frame, with
-// blending on and no depth test, so every wireframe shows whatever lies in front of it.
-// Reads the physics manager's collected lines; writes the bound target; sets "Model" and "VP".
+#include "render/passes/PhysicsDebugPass.h"
 
 #include "core/EngineGlobals.h"
 #include "ecs/Camera.h"
@@ -8,13 +6,15 @@
 #include "physics/PhysicsManager.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
+#include "render/passes/FrameContext.h"
 
 namespace Engine::epriv {
 
-void Renderer::physicsDebugPass(Camera& camera) {
+void PhysicsDebugPass::draw(FrameContext& frame) {
     PhysicsManager* physics = Core::physicsManager;
-    ShaderP* lines = program(RendererProgram::BulletPhysics);
-    const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
+    ShaderP* lines = frame.renderer.program(RendererProgram::BulletPhysics);
+    const ComponentCamera* lens = frame.camera.getComponent<ComponentCamera>();
+    beginPass(frame, declaration);
     if (physics == nullptr || lines == nullptr || lens == nullptr) return;
     lines->bind();
     physics->debugDraw(lens->projectionMatrix * lens->viewMatrix);

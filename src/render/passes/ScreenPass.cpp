@@ -2,39 +2,26 @@
 
 #include "gl/GLStateCache.h"
 #include "render/FullscreenTriangle.h"
-#include "render/GBuffer.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
-#include "resources/Texture.h"
+#include "render/passes/FrameContext.h"
+#include "render/passes/PassDeclaration.h"
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace Engine::epriv {
 
-ScreenPass::ScreenPass(Renderer& owner, GLStateCache& stateCache, GBuffer& targets, RendererProgram program)
-    : renderer(owner), cache(stateCache), gbuffer(targets) {
-    renderer.program(program)->bind();
-}
-
-ScreenPass::ScreenPass(Renderer& owner, GLStateCache& stateCache, GBuffer& targets, ShaderP& program)
-    : renderer(owner), cache(stateCache), gbuffer(targets) {
+ScreenPass::ScreenPass(FrameContext& context, const PassDeclaration& pass, ShaderP& program)
+    : frame(context), m_Size(pass.viewport == PassViewport::Half ? PassSize::half(context.width, context.height)
+                                                                 : PassSize::full(context.width, context.height)) {
     program.bind();
+    bindPassInputs(frame, pass.inputs);
 }
 
-ScreenPass& ScreenPass::input(std::uint32_t unit, GBufferType buffer, const char* sampler) {
-    return input(unit, gbuffer.getTexture(buffer).address(), sampler);
-}
-
-ScreenPass& ScreenPass::input(std::uint32_t unit, std::uint32_t texture, const char* sampler) {
-    cache.bindTextureUnit(unit, GL_TEXTURE_2D, texture);
-    sendUniform1i(sampler, static_cast<int>(unit));
-    return *this;
-}
-
-void ScreenPass::draw(PassSize size) {
-    if (FullscreenTriangle* triangle = renderer.screenTriangle())
-        drawFullscreenTriangle(cache, *triangle, size.width, size.height);
+void ScreenPass::draw() {
+    if (FullscreenTriangle* triangle = frame.renderer.screenTriangle())
+        drawFullscreenTriangle(frame.cache, *triangle, m_Size.width, m_Size.height);
 }
 
 void drawFullscreenTriangle(GLStateCache& cache, FullscreenTriangle& triangle, unsigned w, unsigned h) {

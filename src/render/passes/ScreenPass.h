@@ -1,14 +1,13 @@
 #pragma once
-// ScreenPass: the set-up every full-screen pass repeats, written once. A pass binds its program
-// (constructing the ScreenPass), names its inputs with the texture unit and sampler each is read
-// through, sets its uniforms by name, and draws the full-screen triangle into whatever target the
-// frame bound, at full or half size:
+// ScreenPass: the set-up every full-screen pass repeats, written once. A pass is begun from its
+// declaration (PassDeclaration.h: target, state, clears, viewport); a ScreenPass then binds the
+// pass's program and its declared inputs, takes the uniforms by name and draws the full-screen
+// triangle at the declared viewport's size:
 //
-//     gbuffer.start(GBufferType::Bloom, "RGB", false);
-//     ScreenPass(*this, manager.glState(), gbuffer, RendererProgram::DeferredBloom)
+//     beginPass(frame, BloomPass::declaration);
+//     ScreenPass(frame, BloomPass::declaration, *frame.renderer.program(RendererProgram::DeferredBloom))
 //         .uniform("Data", glm::vec4(scale, threshold, exposure, 0.0f))
-//         .input(0, GBufferType::Lighting, "SceneTexture")
-//         .draw(PassSize::half(w, h));
+//         .draw();
 //
 // Texture bindings go through the render manager's cache. Main thread only, during the frame.
 
@@ -27,11 +26,9 @@ class ShaderP;
 namespace Engine::epriv {
 
 class FullscreenTriangle;
-class GBuffer;
 class GLStateCache;
-class Renderer;
-enum class GBufferType : unsigned;
-enum class RendererProgram : std::uint32_t;
+struct FrameContext;
+struct PassDeclaration;
 
 /// The pixel size a screen pass draws at: the window's, or half of it for the small targets.
 struct PassSize {
@@ -54,15 +51,8 @@ void drawFullscreenTriangle(GLStateCache& cache, FullscreenTriangle& triangle, u
 
 class ScreenPass final {
 public:
-    /// Binds `program`; the uniforms set from here on go to it.
-    ScreenPass(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, RendererProgram program);
-    /// Binds `program`, a program outside the renderer's list (a variant of one in it).
-    ScreenPass(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, ShaderP& program);
-
-    /// Reads the geometry-buffer target `buffer` through `sampler` on texture unit `unit`.
-    ScreenPass& input(std::uint32_t unit, GBufferType buffer, const char* sampler);
-    /// Reads the 2D texture `texture` (a GL name) through `sampler` on texture unit `unit`.
-    ScreenPass& input(std::uint32_t unit, std::uint32_t texture, const char* sampler);
+    /// Binds `program` and the inputs `pass` declares; the uniforms set from here on go to it.
+    ScreenPass(FrameContext& frame, const PassDeclaration& pass, ShaderP& program);
 
     /// Sets a uniform of the pass's program by name; one the program lacks is skipped.
     ScreenPass& uniform(const char* name, int value) {
@@ -94,13 +84,14 @@ public:
         return *this;
     }
 
-    /// Draws the full-screen triangle at `size` into the bound target.
-    void draw(PassSize size);
+    /// The size the pass draws at: its declared viewport (the frame's size, or half of it).
+    [[nodiscard]] PassSize size() const { return m_Size; }
+    /// Draws the full-screen triangle at `size()` into the pass's target.
+    void draw();
 
 private:
-    Renderer& renderer;
-    GLStateCache& cache;
-    GBuffer& gbuffer;
+    FrameContext& frame;
+    PassSize m_Size;
 };
 
 } // namespace Engine::epriv

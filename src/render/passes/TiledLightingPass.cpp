@@ -15,6 +15,7 @@
 #include "render/lights/PointLight.h"
 #include "render/lights/RodLight.h"
 #include "render/lights/SpotLight.h"
+#include "render/passes/FrameContext.h"
 #include "render/passes/ScreenPass.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "resources/Material.h"
@@ -120,7 +121,9 @@ void TiledLightingPass::onContextCreated() {
     m_DepthHeight = 0;
 }
 
-bool TiledLightingPass::measureTileDepths(Renderer& renderer, GLStateCache& cache, const ComponentCamera& lens) {
+bool TiledLightingPass::measureTileDepths(FrameContext& frame, const ComponentCamera& lens) {
+    Renderer& renderer = frame.renderer;
+    GLStateCache& cache = frame.cache;
     if (m_DepthProgram == nullptr) {
         m_DepthFragment = std::make_unique<Shader>(shaders::assembleTileDepthRangeFragment(), ShaderType::Fragment, false);
         m_DepthProgram = std::make_unique<ShaderP>("Tile_Depth_Range", renderer.shaders()[0], *m_DepthFragment);
@@ -145,13 +148,12 @@ bool TiledLightingPass::measureTileDepths(Renderer& renderer, GLStateCache& cach
     glDrawBuffers(1, &attachment);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
 
-    // One fragment per tile, written as it is: no blending.
-    cache.disableBlend(0);
+    // One fragment per tile, written as it is.
+    beginPass(frame, tileDepths);
     m_DepthProgram->bind();
-    sendUniform1i("gDepthMap", 3);
+    bindPassInputs(frame, tileDepths.inputs);
     sendUniform1i("TileSize", static_cast<int>(TiledLightCulling::TILE_SIZE));
     drawFullscreenTriangle(cache, *renderer.screenTriangle(), tilesX, tilesY);
-    cache.enableBlend(0);
 
     m_DepthTexels.resize(static_cast<std::size_t>(tilesX) * tilesY * 2);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -208,9 +210,13 @@ void TiledLightingPass::upload(GLStateCache& cache) {
                       lists.size() * sizeof(std::int32_t));
 }
 
-bool TiledLightingPass::draw(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, Scene& scene, Camera& camera,
-                             const glm::vec3& cameraPosition, unsigned width, unsigned height) {
-    const ComponentCamera* lens = camera.getComponent<ComponentCamera>();
+bool TiledLightingPass::draw(FrameContext& frame) {
+    Renderer& renderer = frame.renderer;
+    Scene& scene = frame.scene;
+    const glm::vec3& cameraPosition = frame.cameraPosition;
+    const unsigned width = frame.width;
+    const unsigned height = frame.height;
+    const ComponentCamera* lens = frame.camera.getComponent<ComponentCamera>();
     if (lens == nullptr) return true;
     if (program(renderer, shaders::TiledLightVariant{}) == nullptr) return false;
 
@@ -235,23 +241,17 @@ bool TiledLightingPass::draw(Renderer& renderer, GLStateCache& cache, GBuffer& g
     variant.pointLightsOnly = m_PointLightsOnly;
     variant.attenuationModel = m_AttenuationModel >= 0 ? m_AttenuationModel : -1;
     ShaderP* shader = program(renderer, variant);
-    measureTileDepths(renderer, cache, *lens);
-    gbuffer.start(GBufferType::Lighting, "RGB", true);
+    measureTileDepths(frame, *lens);
+    beginPass(frame, declaration);
     m_Culling.finish();
 
     shader->bind();
-    upload(cache);
+    upload(frame.cache);
+    bindPassInputs(frame, declaration.inputs);
     sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
     sendUniform4f("ScreenData", 0.0f, renderer.gamma, static_cast<float>(width), static_cast<float>(height));
-    sendUniform1i("gDiffuseMap", 0);
-    sendUniform1i("gNormalMap", 1);
-    sendUniform1i("gMiscMap", 2);
-    sendUniform1i("gDepthMap", 3);
-    sendUniform1i("gSSAOMap", 4);
-    sendUniform1i("LightTexels", static_cast<int>(LIGHT_TEXELS_UNIT));
-    sendUniform1i("TileLists", static_cast<int>(TILE_LISTS_UNIT));
     sendUniform2i("TileGrid", static_cast<int>(TiledLightCulling::TILE_SIZE), static_cast<int>(m_Culling.tilesX()));
-    drawFullscreenTriangle(cache, *renderer.screenTriangle(), width, height);
+    drawFullscreenTriangle(frame.cache, *renderer.screenTriangle(), width, height);
     return true;
 }
 

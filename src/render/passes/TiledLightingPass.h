@@ -19,6 +19,8 @@
 // `reset` and destruction.
 
 #include "render/TiledLightCulling.h"
+#include "render/passes/LightingPass.h"
+#include "render/passes/PassDeclaration.h"
 #include "render/shaders/ShaderLibrary.h"
 
 #include <glm/vec3.hpp>
@@ -39,15 +41,34 @@ class ShaderP;
 
 namespace Engine::epriv {
 
-class GBuffer;
 class GLStateCache;
 class Renderer;
+struct FrameContext;
 
 class TiledLightingPass final {
 public:
     /// Texture units of the light texels and the tile lists (after the G-buffer's 0 to 4).
     static constexpr std::uint32_t LIGHT_TEXELS_UNIT = 5;
     static constexpr std::uint32_t TILE_LISTS_UNIT = 6;
+
+    /// The tile depth ranges: the G-buffer's depth on unit 3 into the pass's own one-texel-per-
+    /// tile target (bound by the pass), opaque, at the tile grid's size.
+    static constexpr PassDeclaration tileDepths{"Tile depth ranges",
+                                                {PassInput::of(3, GBufferType::Depth, "gDepthMap")},
+                                                PassTarget::bound(),
+                                                PassViewport::Target,
+                                                screenState(CHANNELS_RGBA),
+                                                ClearNothing};
+    /// The lights: the G-buffer as every light shader reads it, the light texels and the tile
+    /// lists (buffer textures the pass fills and binds), added like every light.
+    static constexpr PassDeclaration declaration{
+        "Tiled lights",
+        LIGHT_INPUTS.with(PassInput::owned(LIGHT_TEXELS_UNIT, "LightTexels"))
+            .with(PassInput::owned(TILE_LISTS_UNIT, "TileLists")),
+        LightingPass::declaration.target,
+        PassViewport::Full,
+        LIGHT_STATE,
+        ClearNothing};
 
     TiledLightingPass();
     ~TiledLightingPass();
@@ -58,17 +79,13 @@ public:
     [[nodiscard]] static bool available(int glslVersion) { return glslVersion >= 140; }
 
     /**
-     * @brief Adds the point, spot and rod lights of `scene` seen by `camera` into the
-     * `Lighting` target of `gbuffer` (additive blending and the stencil test as the frame set
-     * them), with the G-buffer's inputs bound on units 0 to 4 as the lighting pass binds them;
-     * leaves that target bound.
-     * @param renderer the renderer whose full-screen vertex stage (`shaders()[0]`), screen
-     *        triangle and gamma the pass uses.
-     * @param cameraPosition the camera body's position, which light positions are taken relative to.
+     * @brief Adds the point, spot and rod lights of the frame's scene seen by its camera into
+     * the `Lighting` target as `declaration` says; leaves that target bound with the light
+     * state. Uses the renderer's full-screen vertex stage (`shaders()[0]`), screen triangle and
+     * gamma; light positions are taken relative to the frame's camera position.
      * @return false when the tiled program could not be built: nothing was drawn.
      */
-    bool draw(Renderer& renderer, GLStateCache& cache, GBuffer& gbuffer, Scene& scene, Camera& camera,
-              const glm::vec3& cameraPosition, unsigned width, unsigned height);
+    bool draw(FrameContext& frame);
 
     /// Releases the GL objects (they are made again on the next draw).
     void reset();
@@ -85,7 +102,7 @@ private:
     /// when the variant does not link; null when neither does.
     ShaderP* program(Renderer& renderer, const shaders::TiledLightVariant& variant);
     /// Each tile's view depth range into the binning; false when the range pass is unavailable.
-    bool measureTileDepths(Renderer& renderer, GLStateCache& cache, const ComponentCamera& lens);
+    bool measureTileDepths(FrameContext& frame, const ComponentCamera& lens);
     void upload(GLStateCache& cache);
 
     /// A program of the tiled fragment with what its key fixes compiled in.

@@ -1,52 +1,62 @@
-// Tone mapping and the final composition: the HDR pass turns the accumulated light into a
-// displayable image in `Misc`; the final pass adds bloom and fog on the way to the target. With
-// nothing between them (no depth of field), one composed pass does both, reading each pixel's
-// light once and writing the image once.
+#include "render/passes/ToneMapPass.h"
 
-#include "render/GBuffer.h"
-#include "render/RenderManager.h"
 #include "render/Renderer.h"
+#include "render/passes/FrameContext.h"
 #include "render/passes/ScreenPass.h"
 
 namespace Engine::epriv {
 
-void Renderer::toneMapInputs(ScreenPass& pass, std::uint32_t firstUnit) {
-    pass.uniform("HDRInfo", glm::vec4(hdr.exposure, hdr.enabled ? 1.0f : 0.0f, godRays.factor,
+namespace {
+
+void toneMapUniforms(ScreenPass& pass, const Renderer& renderer) {
+    const HDRSettings& hdr = renderer.hdr;
+    pass.uniform("HDRInfo", glm::vec4(hdr.exposure, hdr.enabled ? 1.0f : 0.0f, renderer.godRays.factor,
                                       static_cast<float>(hdr.algorithm)))
-        .uniform("Has", glm::ivec2(godRays.enabled ? 1 : 0, lightingEnabled ? 1 : 0))
-        .input(firstUnit, GBufferType::Lighting, "lightingBuffer")
-        .input(firstUnit + 1, GBufferType::Diffuse, "gDiffuseMap")
-        .input(firstUnit + 2, GBufferType::Normal, "gNormalMap")
-        .input(firstUnit + 3, GBufferType::GodRays, "gGodsRaysMap");
+        .uniform("Has", glm::ivec2(renderer.godRays.enabled ? 1 : 0, renderer.lightingEnabled ? 1 : 0));
 }
 
-void Renderer::compositionInputs(ScreenPass& pass) {
-    pass.uniform("HasBloom", bloom.enabled ? 1 : 0).uniform("HasFog", fog.enabled ? 1 : 0);
+void compositionUniforms(ScreenPass& pass, const Renderer& renderer) {
+    const FogSettings& fog = renderer.fog;
+    pass.uniform("HasBloom", renderer.bloom.enabled ? 1 : 0)
+        .uniform("HasFog", fog.enabled ? 1 : 0)
+        .uniform("OutputSRGB", renderer.colorPipeline == ColorPipeline::Linear ? 1 : 0);
     if (fog.enabled)
         pass.uniform("FogDistNull", fog.nullDistance)
             .uniform("FogDistBlend", fog.blendDistance)
-            .uniform("FogColor", glm::vec4(fog.color[0], fog.color[1], fog.color[2], fog.color[3]))
-            .input(2, GBufferType::Depth, "gDepthMap");
-    pass.input(1, GBufferType::Bloom, "gBloomMap");
+            .uniform("FogColor", glm::vec4(fog.color[0], fog.color[1], fog.color[2], fog.color[3]));
 }
 
-void Renderer::hdrPass(GBuffer& gbuffer, unsigned w, unsigned h) {
-    ScreenPass pass = screenPass(gbuffer, RendererProgram::DeferredHDR);
-    toneMapInputs(pass, 0);
-    pass.draw(PassSize::full(w, h));
+/// `pass` with the depth input when the frame has fog.
+PassDeclaration withFog(const PassDeclaration& pass, const Renderer& renderer) {
+    PassDeclaration declared = pass;
+    if (renderer.fog.enabled) declared.inputs = declared.inputs.with(COMPOSITION_FOG_INPUT);
+    return declared;
 }
 
-void Renderer::finalPass(GBuffer& gbuffer, GBufferType source, unsigned w, unsigned h) {
-    ScreenPass pass = screenPass(gbuffer, RendererProgram::DeferredFinal);
-    compositionInputs(pass);
-    pass.input(0, source, "SceneTexture").draw(PassSize::full(w, h));
+} // namespace
+
+void HDRPass::draw(FrameContext& frame) {
+    beginPass(frame, declaration);
+    ScreenPass pass(frame, declaration, *frame.renderer.program(RendererProgram::DeferredHDR));
+    toneMapUniforms(pass, frame.renderer);
+    pass.draw();
 }
 
-void Renderer::composedFinalPass(GBuffer& gbuffer, unsigned w, unsigned h) {
-    ScreenPass pass(*this, manager.glState(), gbuffer, *m_Programs.composedFinal());
-    compositionInputs(pass);
-    toneMapInputs(pass, 3);
-    pass.draw(PassSize::full(w, h));
+void FinalPass::draw(FrameContext& frame, bool toTarget) {
+    const PassDeclaration declared = withFog(toTarget ? toOutput : toImage, frame.renderer);
+    beginPass(frame, declared);
+    ScreenPass pass(frame, declared, *frame.renderer.program(RendererProgram::DeferredFinal));
+    compositionUniforms(pass, frame.renderer);
+    pass.draw();
+}
+
+void ComposedFinalPass::draw(FrameContext& frame, bool toTarget) {
+    const PassDeclaration declared = withFog(toTarget ? toOutput : toImage, frame.renderer);
+    beginPass(frame, declared);
+    ScreenPass pass(frame, declared, *frame.renderer.composedFinalProgram());
+    compositionUniforms(pass, frame.renderer);
+    toneMapUniforms(pass, frame.renderer);
+    pass.draw();
 }
 
 } // namespace Engine::epriv
