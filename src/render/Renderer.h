@@ -137,6 +137,10 @@ public:
      * as the frame draws it; for looking at the geometry buffer.
      */
     void geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
+    /// Fills the camera block (view, projection, their inverses, planes and position) from
+    /// `camera`, as the main frame does before its geometry pass; the geometry pass alone leaves
+    /// the block as it was.
+    void uploadCameraBlock(Camera& camera);
     /// Overlay projection and geometry buffer follow the new window size.
     void resize(unsigned width, unsigned height);
 
@@ -202,6 +206,9 @@ public:
     /// The HDR and final passes in one program (RendererProgram's composed final); null when it
     /// was not built.
     [[nodiscard]] ShaderP* composedFinalProgram() const { return m_Programs.composedFinal(); }
+    /// Whether a shader folder replaces the light stages (the lighting pass then shades with the
+    /// light volumes, which use them).
+    [[nodiscard]] bool lightStagesReplaced() const { return m_Programs.lightStagesReplaced(); }
     /// The camera position last put into the camera block (CameraInfo3), which the shaders
     /// subtract from every model matrix.
     [[nodiscard]] glm::vec3 cameraBlockPosition() const;
@@ -279,7 +286,6 @@ private:
     void endFrame(FrameContext& frame);
     /// Runs `draw` timed as `pass` while the profiler is on.
     void run(FrameContext& frame, GpuPass pass, void (*draw)(FrameContext&));
-    void uploadCameraBlock(Camera& camera);
     void clearTextureUnits();
     /// Renders the BRDF table into its texture unless that was done since set-up.
     void generateBRDFLookupTableOnce();
