@@ -14,6 +14,7 @@
 
 #include "resources/EngineResource.h"
 
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -159,6 +160,9 @@ public:
     /// Drawn from both sides, the back side with its normal turned towards the viewer (glTF's
     /// double-sided materials); by default back faces are culled.
     void setDoubleSided(bool value);
+    /// The affine map of texture coordinates the material's textures are read through (glTF's
+    /// texture transform, in the engine's coordinates); the identity by default.
+    void setUVTransform(const glm::mat3& transform);
 
     [[nodiscard]] float smoothness() const;
     [[nodiscard]] float ao() const;
@@ -170,6 +174,7 @@ public:
     [[nodiscard]] std::uint32_t diffuseModel() const;
     [[nodiscard]] float alphaCutoff() const;
     [[nodiscard]] bool doubleSided() const;
+    [[nodiscard]] const glm::mat3& uvTransform() const;
     /// Index of this material's materialList entry.
     [[nodiscard]] std::uint32_t id() const;
 
