@@ -85,8 +85,13 @@ public:
     /// An entry of the program list; null before `create`.
     [[nodiscard]] ShaderP* program(RendererProgram which) const;
     /// The final pass with the HDR pass's tone mapping run in it, for frames without depth of
-    /// field; null before `create` or when it did not link.
+    /// field; null before `create`, when it did not link, and while final.frag or hdr.frag is
+    /// replaced (it is made from their built-in texts: the frame then runs the two passes, so
+    /// that the replacement shows).
     [[nodiscard]] ShaderP* composedFinal() const;
+    /// Whether light.frag or light.vert is replaced: the tiled light shading is made from the
+    /// built-in light code, so the lights are then shaded with their volumes, which use the stage.
+    [[nodiscard]] bool lightStagesReplaced() const;
     [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
 

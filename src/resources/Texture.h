@@ -11,16 +11,13 @@
 // Main thread only; the GL context must be current when a texture is created, loaded, unloaded or
 // destroyed. GL enums appear as plain integers so that this header does not pull in GL.
 
+#include "core/platform/ImageFwd.h"
 #include "resources/EngineResource.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace sf {
-class Image;
-}
 
 namespace Engine {
 
@@ -85,7 +82,7 @@ public:
      * @brief A 2D texture from decoded pixels: level 0 holds the image's RGBA bytes (4 per pixel,
      * rows in the order the decoder delivers them).
      */
-    Texture(const sf::Image& image, const std::string& name, std::uint32_t target, bool generateMipmaps,
+    Texture(const epriv::platform::Image& image, const std::string& name, std::uint32_t target, bool generateMipmaps,
             std::int32_t internalFormat);
     /**
      * @brief A 2D texture (or cube map) from a file named `file`, which also names the texture.

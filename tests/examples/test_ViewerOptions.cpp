@@ -27,6 +27,7 @@ TEST(ViewerOptions, TakesTheModelAndTheAnimationAndLeavesTheEngineFlags) {
         {{"man.fbx", "--animation=Armature|Action", "--fixed-dt=0.05"}, "man.fbx", "Armature|Action"},
         {{"CONSOLE", "ship.objcc", "--timing-summary", "--gl-census"}, "ship.objcc", ""},
         {{"--animation=a", "x.x", "--animation=b"}, "x.x", "b"},
+        {{"x.x", "--quality=low", "--render-scale=0.75", "--target-fps=30"}, "x.x", ""},
     };
     for (const auto& c : cases) {
         const Viewer::ViewerOptions options = parse(c.arguments);
@@ -65,6 +66,8 @@ TEST(ViewerOptions, HelpNeedsNoModel) {
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"-h", "duck.dae"}).help);
     EXPECT_NE(std::string(Viewer::ViewerOptions::usage()).find("--animation=NAME"), std::string::npos);
+    for (const char* option : {"--quality=low|medium|high", "--render-scale=S", "--target-fps=N"})
+        EXPECT_NE(std::string(Viewer::ViewerOptions::usage()).find(option), std::string::npos) << option;
 }
 
 TEST(ViewerOptions, UnusableCommandLinesNameTheProblem) {

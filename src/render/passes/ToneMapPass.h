@@ -47,7 +47,7 @@ struct FinalPass {
         screenState(CHANNELS_RGBA),
         ClearNothing};
     static constexpr PassDeclaration toOutput{"Final, to the target", toImage.inputs,          PassTarget::output(),
-                                              PassViewport::Full,     screenState(CHANNELS_RGBA), ClearColor};
+                                              PassViewport::Output,   screenState(CHANNELS_RGBA), ClearColor};
 
     /// @param toTarget into the frame's target instead of the current image.
     static void draw(FrameContext& frame, bool toTarget);
@@ -63,7 +63,7 @@ struct ComposedFinalPass {
                                              screenState(CHANNELS_RGBA),
                                              ClearNothing};
     static constexpr PassDeclaration toOutput{"Composed final, to the target", toImage.inputs,
-                                              PassTarget::output(),            PassViewport::Full,
+                                              PassTarget::output(),            PassViewport::Output,
                                               screenState(CHANNELS_RGBA),      ClearColor};
 
     static void draw(FrameContext& frame, bool toTarget);
