@@ -60,6 +60,8 @@ class FullscreenQuad;
 class FullscreenTriangle;
 class SkyboxCube;
 class TiledLightingPass;
+class AmbientOcclusionPass;
+class BloomChainPass;
 struct FrameContext;
 struct PassSize;
 enum class GBufferType : unsigned;
@@ -203,6 +205,24 @@ public:
     [[nodiscard]] InstanceBuffer& instanceBuffer() { return m_Instances; }
     /// The tiled light pass, made on first use.
     [[nodiscard]] TiledLightingPass& tiledLighting();
+    /// The reduced-resolution ambient occlusion, made on first use.
+    [[nodiscard]] AmbientOcclusionPass& ambientOcclusion();
+    /// The bloom stage ("bloom.frag") from the shader folder, when the folder replaces it: the
+    /// chain then takes its first level from it as it is; null otherwise.
+    [[nodiscard]] ShaderP* replacedBloomProgram() const {
+        return m_Programs.stageReplaced(shaders::BuiltinShader::BloomFragment) ? program(RendererProgram::DeferredBloom)
+                                                                                : nullptr;
+    }
+    /// The bloom chain, made on first use.
+    [[nodiscard]] BloomChainPass& bloomChain();
+    /// Where the lighting passes read this frame's occlusion (alpha): `Misc` once the occlusion
+    /// pass wrote it, else `Bloom`, whose alpha the frame cleared.
+    [[nodiscard]] GBufferType occlusionTarget() const { return m_OcclusionTarget; }
+    void setOcclusionTarget(GBufferType target) { m_OcclusionTarget = target; }
+    /// The bloom the final pass adds this frame (the chain's first level, RGBA16F at a quarter of
+    /// the window's size); 0 when the frame has none.
+    [[nodiscard]] std::uint32_t bloomTexture() const { return m_BloomTexture; }
+    void setBloomTexture(std::uint32_t texture) { m_BloomTexture = texture; }
     /// The HDR and final passes in one program (RendererProgram's composed final); null when it
     /// was not built.
     [[nodiscard]] ShaderP* composedFinalProgram() const { return m_Programs.composedFinal(); }
@@ -306,6 +326,10 @@ private:
     RendererPrograms m_Programs;
     BuiltinResources m_Builtins;
     std::unique_ptr<TiledLightingPass> m_TiledLighting;
+    std::unique_ptr<AmbientOcclusionPass> m_AmbientOcclusion;
+    std::unique_ptr<BloomChainPass> m_BloomChain;
+    GBufferType m_OcclusionTarget = GBufferType::Bloom;
+    std::uint32_t m_BloomTexture = 0;
     InstanceBuffer m_Instances;
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;

@@ -8,6 +8,7 @@
 #include "render/GeometryProgramInputs.h"
 #include "render/LightModelVariant.h"
 #include "render/ShaderSourceOverrides.h"
+#include "render/shaders/ShaderLibrary.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,10 @@ public:
     /// variant with its reflectance models fixed when all materials share them, else
     /// DeferredLight. Builds the variant the first time; null before `create`.
     [[nodiscard]] ShaderP* lightProgram();
+    /// Whether the shader folder replaces built-in stage `stage` (see ShaderSourceOverrides).
+    [[nodiscard]] bool stageReplaced(shaders::BuiltinShader stage) const {
+        return m_Overrides.replaced(static_cast<std::size_t>(stage));
+    }
     /// The inputs the geometry program reads (bit i for MaterialComponentType i, and
     /// GeometryProgramInputs::SKINNING for bones).
     [[nodiscard]] std::uint32_t geometryInputs() const { return m_GeometryInputs.inputs(); }
