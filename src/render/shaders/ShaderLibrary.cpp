@@ -147,7 +147,7 @@ std::string rawShaderText(BuiltinShader id) {
     case S::FinalFragment: return std::string(source::finalFragment);
     case S::LightFragment: return source::lightFragment();
     case S::LightOptimizedFragment: return source::lightOptimizedFragment();
-    case S::LightGIFragment: return std::string(source::lightGIFragment);
+    case S::LightGIFragment: return source::lightGIFragment();
     case S::CubemapConvoludeFragment: return std::string(source::cubemapConvoludeFragment);
     case S::CubemapPrefilterEnvFragment: return source::cubemapPrefilterEnvFragment();
     case S::BRDFPrecomputeFragment: return source::brdfPrecomputeFragment();
