@@ -111,7 +111,7 @@ void Renderer::init() {
     // 1. Limits and extensions.
     glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &m_MaxUniformBufferBindings);
     if (UniformBufferObject::MAX_UBO_BINDINGS == 0) UniformBufferObject::MAX_UBO_BINDINGS = m_MaxUniformBufferBindings;
-    m_ExtensionFlags = queryGLExtensions();
+    m_ExtensionFlags = cache.contextFacts().extensions;
 
     // 2. One vertex array, bound for the whole run (core profiles draw nothing without one).
     glGenVertexArrays(1, &m_VertexArray);

@@ -142,7 +142,7 @@ std::size_t RendererPrograms::reloadChangedSources() {
         }
         const std::string& source = *read;
         // The stage alone first, so that its log is printed once however many programs use it.
-        const GLSLConversionResult converted = convertShaderCode(source, stage.type(), glslVersion, queryGLExtensions());
+        const GLSLConversionResult converted = convertShaderCode(source, stage.type(), glslVersion, currentGLContextFacts().extensions);
         std::string log = converted.error;
         if (!converted.ok || !GLProgram::compiles(table[i].isVertex, converted.code, log)) {
             std::cout << "(Shader) " << path << " does not compile; the previous program stays:\n" << log << std::endl;
