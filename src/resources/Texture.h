@@ -11,6 +11,7 @@
 // Main thread only; the GL context must be current when a texture is created, loaded, unloaded or
 // destroyed. GL enums appear as plain integers so that this header does not pull in GL.
 
+#include "gl/GLTextureFormats.h"
 #include "resources/EngineResource.h"
 
 #include <cstdint>
@@ -28,23 +29,6 @@ enum class TextureType : int {
     Texture2D = 1,
     CubeMap = 3,
     RenderTarget = 4,
-};
-
-enum class TextureWrap : int {
-    Repeat = 0,         ///< GL_REPEAT
-    RepeatMirrored = 1, ///< GL_MIRRORED_REPEAT
-    ClampToEdge = 2,    ///< GL_CLAMP_TO_EDGE
-    ClampToBorder = 3,  ///< GL_CLAMP_TO_BORDER
-};
-
-/// Minification / magnification filter pairs.
-enum class TextureFilter : int {
-    Linear = 0,                 ///< GL_LINEAR / GL_LINEAR
-    Nearest = 1,                ///< GL_NEAREST / GL_NEAREST
-    Nearest_Mipmap_Nearest = 2, ///< GL_NEAREST_MIPMAP_NEAREST / GL_NEAREST
-    Nearest_Mipmap_Linear = 3,  ///< GL_NEAREST_MIPMAP_LINEAR / GL_NEAREST
-    Linear_Mipmap_Nearest = 4,  ///< GL_LINEAR_MIPMAP_NEAREST / GL_LINEAR
-    Linear_Mipmap_Linear = 5,   ///< GL_LINEAR_MIPMAP_LINEAR / GL_LINEAR
 };
 
 /// One mipmap level of one image.
