@@ -4,6 +4,19 @@
 
 namespace Engine::epriv {
 
+std::int32_t glInternalFormat(TextureFormat format) {
+    switch (format) {
+    case TextureFormat::RGBA8: return GL_RGBA8;
+    case TextureFormat::RGB8: return GL_RGB8;
+    case TextureFormat::SRGBA8: return GL_SRGB8_ALPHA8;
+    case TextureFormat::SRGB8: return GL_SRGB8;
+    case TextureFormat::R8: return GL_R8;
+    case TextureFormat::RGBA16F: return GL_RGBA16F;
+    case TextureFormat::RGB16F: return GL_RGB16F;
+    }
+    return GL_RGBA8;
+}
+
 std::int32_t glMinFilter(TextureFilter filter) {
     switch (filter) {
     case TextureFilter::Linear: return GL_LINEAR;

@@ -24,9 +24,23 @@ enum class TextureFilter : int {
     Linear_Mipmap_Linear = 5,   ///< GL_LINEAR_MIPMAP_LINEAR / GL_LINEAR
 };
 
+/// How a texture stores its colour, for games and tools that make textures without GL.
+enum class TextureFormat : int {
+    RGBA8,       ///< linear colour and alpha, 8 bits each (GL_RGBA8)
+    RGB8,        ///< linear colour, 8 bits each (GL_RGB8)
+    SRGBA8,      ///< sRGB colour and linear alpha, 8 bits each (GL_SRGB8_ALPHA8): pictures
+    SRGB8,       ///< sRGB colour, 8 bits each (GL_SRGB8)
+    R8,          ///< one linear channel (GL_R8): masks, heights
+    RGBA16F,     ///< half floats (GL_RGBA16F)
+    RGB16F,      ///< half floats without alpha (GL_RGB16F)
+};
+
 } // namespace Engine
 
 namespace Engine::epriv {
+
+/// The GL internal format of `format`.
+[[nodiscard]] std::int32_t glInternalFormat(TextureFormat format);
 
 /// GL_TEXTURE_MIN_FILTER of `filter`.
 [[nodiscard]] std::int32_t glMinFilter(TextureFilter filter);

@@ -254,6 +254,12 @@ Texture::Texture(const sf::Image& source, const std::string& textureName, std::u
     load();
 }
 
+Texture::Texture(const sf::Image& source, const std::string& textureName, TextureFormat format, bool generateMipmaps)
+    : Texture(source, textureName, GL_TEXTURE_2D, generateMipmaps, epriv::glInternalFormat(format)) {}
+
+Texture::Texture(const std::string& file, TextureFormat format, bool generateMipmaps)
+    : Texture(file, generateMipmaps, epriv::glInternalFormat(format), GL_TEXTURE_2D) {}
+
 Texture::Texture(const std::string& file, bool generateMipmaps, std::int32_t internalFormat, std::uint32_t target)
     : EngineResource(file), m_i(std::make_unique<impl>()) {
     m_i->target = target;

@@ -79,6 +79,14 @@ public:
      */
     Texture(const std::string& file, bool generateMipmaps, std::int32_t internalFormat,
             std::uint32_t target = TARGET_2D);
+    /**
+     * @brief A 2D texture from decoded pixels stored as `format`: what a game writes, without
+     * GL's enums.
+     */
+    Texture(const sf::Image& image, const std::string& name, TextureFormat format, bool generateMipmaps = false);
+    /// A 2D texture (or a DDS cube map) from `file` stored as `format`; for a DDS file only its
+    /// colour space counts (sRGB or linear blocks).
+    Texture(const std::string& file, TextureFormat format, bool generateMipmaps = false);
     /// Unloads when loaded.
     ~Texture() override;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using Engine::TextureFilter;
+using Engine::TextureFormat;
 using Engine::TextureWrap;
 
 TEST(GLTextureFormats, EachFilterGivesItsMinificationAndMagnificationFilters) {
@@ -120,5 +121,25 @@ TEST(GLTextureFormats, EachFormatIsGivenAndReadInItsPixelFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Engine::epriv::pixelFormatFor(static_cast<std::int32_t>(c.format)), c.pixel);
+    }
+}
+
+TEST(GLTextureFormats, EachEngineFormatIsItsGLInternalFormat) {
+    const struct {
+        TextureFormat format;
+        GLenum internal;
+        bool srgb;
+    } cases[] = {
+        {TextureFormat::RGBA8, GL_RGBA8, false},   {TextureFormat::RGB8, GL_RGB8, false},
+        {TextureFormat::SRGBA8, GL_SRGB8_ALPHA8, true}, {TextureFormat::SRGB8, GL_SRGB8, true},
+        {TextureFormat::R8, GL_R8, false},         {TextureFormat::RGBA16F, GL_RGBA16F, false},
+        {TextureFormat::RGB16F, GL_RGB16F, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        const std::int32_t internal = Engine::epriv::glInternalFormat(c.format);
+        EXPECT_EQ(internal, static_cast<GLint>(c.internal));
+        EXPECT_EQ(Engine::epriv::isSRGBFormat(internal), c.srgb);
+        EXPECT_FALSE(Engine::epriv::isCompressedFormat(internal));
     }
 }
