@@ -11,6 +11,10 @@
 //   5. each pass's floor: the full-screen draws the pass makes, each with the same target size
 //      (full or half), the same target formats and the same number of texture reads per pixel,
 //      and nothing else (no blending, depth or stencil, no arithmetic beyond summing the reads).
+//   6. between 3 and 4: each quality preset (low, medium, high) for PRESET_WARM_UP frames and
+//      PRESET_MEASURED measured ones, then the high preset holding 30 frames a second by dynamic
+//      resolution (DYNAMIC_WARM_UP frames to settle, DYNAMIC_MEASURED measured), each timed by
+//      the wall clock from one frame's start to the next, and set against the floor of 4.
 // Passes and their floors are timed alike: by the process's CPU time between two glFinish calls
 // (on llvmpipe that is the rasteriser threads' work, whatever else the machine runs). A
 // GL_TIME_ELAPSED query around a single draw closes before those threads have finished it, so
@@ -31,6 +35,7 @@
 #include "core/platform/ProcessClock.h"
 #include "render/GpuPassProfiler.h"
 #include "render/Renderer.h"
+#include "render/RenderQuality.h"
 #include "support/AllocationCounter.h"
 
 #include <GL/glew.h>
@@ -56,6 +61,13 @@ constexpr unsigned HEIGHT = 768;
 constexpr std::size_t WARM_UP = 120;
 constexpr std::size_t MEASURED = 120;
 constexpr std::size_t PROFILED = 120;
+constexpr std::size_t PRESET_WARM_UP = 20;
+constexpr std::size_t PRESET_MEASURED = 60;
+constexpr std::size_t DYNAMIC_WARM_UP = 90;
+constexpr std::size_t DYNAMIC_MEASURED = 120;
+constexpr double DYNAMIC_TARGET_FPS = 30.0;
+constexpr std::array<Engine::epriv::RenderQuality, 3> PRESETS = {
+    Engine::epriv::RenderQuality::Low, Engine::epriv::RenderQuality::Medium, Engine::epriv::RenderQuality::High};
 constexpr std::size_t FLOOR_WARM_UP = 10;
 constexpr std::size_t FLOOR_DRAWS = 60;
 
@@ -439,11 +451,31 @@ struct Recording {
     // BENCH_FRAME_TRACE=1: a short run that prints the call stacks of one steady frame's
     // allocations instead of measuring.
     bool tracing = std::getenv("BENCH_FRAME_TRACE") != nullptr;
+    // The frame starts of each preset's measured frames, then of the dynamic run with the scale
+    // each of its frames was drawn at.
+    std::array<std::vector<Clock::time_point>, PRESETS.size()> presetStarts;
+    std::vector<Clock::time_point> dynamicStarts;
+    std::vector<float> dynamicScales;
     // BENCH_FRAME_SHORT=1: a quick look (30 frames each) while working on a pass.
     bool shortRun = std::getenv("BENCH_FRAME_SHORT") != nullptr;
     std::size_t warmUp = tracing ? 8 : (shortRun ? 30 : WARM_UP);
     std::size_t measured = tracing ? 2 : (shortRun ? 30 : MEASURED);
     std::size_t profiled = tracing ? 0 : (shortRun ? 30 : PROFILED);
+    std::size_t presetWarmUp = shortRun ? 10 : PRESET_WARM_UP;
+    std::size_t presetMeasured = tracing ? 0 : (shortRun ? 30 : PRESET_MEASURED);
+    std::size_t dynamicWarmUp = shortRun ? 60 : DYNAMIC_WARM_UP;
+    std::size_t dynamicMeasured = tracing ? 0 : (shortRun ? 60 : DYNAMIC_MEASURED);
+
+    /// The first frame after the pass measurements (3), where the presets begin.
+    [[nodiscard]] std::size_t presetsBegin() const { return warmUp + measured + 2 * profiled + 1; }
+    /// The first frame of the dynamic run's warm-up.
+    [[nodiscard]] std::size_t dynamicBegin() const {
+        return presetsBegin() + (presetMeasured > 0 ? PRESETS.size() * (presetWarmUp + presetMeasured) : 0);
+    }
+    /// Every frame of the run.
+    [[nodiscard]] std::size_t totalFrames() const {
+        return dynamicBegin() + (dynamicMeasured > 0 ? dynamicWarmUp + dynamicMeasured + 1 : 0);
+    }
 
     Recording() {
         frameStarts.reserve(MEASURED + 1);
@@ -452,6 +484,9 @@ struct Recording {
         renderMs.reserve(MEASURED);
         displayMs.reserve(MEASURED);
         logicMs.reserve(MEASURED);
+        for (auto& starts : presetStarts) starts.reserve(PRESET_MEASURED + 1);
+        dynamicStarts.reserve(DYNAMIC_MEASURED + 1);
+        dynamicScales.reserve(DYNAMIC_MEASURED + 1);
     }
 
     // Called at the start of every frame's logic update, before the game's hotkeys.
@@ -492,6 +527,7 @@ struct Recording {
                 renderer->profiler().setEnabled(true);
             }
         }
+        if (renderer != nullptr && frame >= presetsBegin()) onLaterFrame(*renderer);
         if (frame == first + measured + profiled && renderer != nullptr && profiled > 0) {
             collect(passes);
             renderer->profiler().setEnabled(false);
@@ -499,6 +535,36 @@ struct Recording {
                                                                                   : Engine::epriv::LightShading::Tiled;
             renderer->profiler().setEnabled(true);
         }
+    }
+
+    // The presets and the dynamic run, after the passes were measured.
+    void onLaterFrame(Engine::epriv::Renderer& renderer) {
+        if (presetMeasured > 0 && frame == presetsBegin() && profiled > 0) {
+            collect(otherShadingPasses);
+            renderer.profiler().setEnabled(false);
+            renderer.lightShading = shading;
+        }
+        const Clock::time_point now = Clock::now();
+        if (presetMeasured > 0 && frame >= presetsBegin() && frame <= dynamicBegin()) {
+            const std::size_t offset = frame - presetsBegin();
+            const std::size_t preset = offset / (presetWarmUp + presetMeasured);
+            const std::size_t within = offset % (presetWarmUp + presetMeasured);
+            // The start of a preset's first frame closes the last measured frame of the one before.
+            if (within == 0 && preset > 0) presetStarts[preset - 1].push_back(now);
+            if (preset < PRESETS.size()) {
+                if (within == 0) renderer.applyQuality(PRESETS[preset]);
+                if (within >= presetWarmUp) presetStarts[preset].push_back(now);
+            }
+        }
+        if (dynamicMeasured == 0 || frame < dynamicBegin()) return;
+        const std::size_t within = frame - dynamicBegin();
+        if (within == 0) {
+            renderer.applyQuality(Engine::epriv::RenderQuality::High);
+            renderer.targetFps = DYNAMIC_TARGET_FPS;
+        }
+        if (within >= dynamicWarmUp) dynamicStarts.push_back(now);
+        // The scale the frame that just ended was drawn at.
+        if (within > dynamicWarmUp) dynamicScales.push_back(renderer.renderScale);
     }
 
     void collect(std::array<Engine::epriv::GpuPassStats, Engine::epriv::GPU_PASS_COUNT>& into) {
@@ -509,7 +575,7 @@ struct Recording {
     // Called at shutdown while the renderer and its context still exist.
     void onShutdown() {
         if (Engine::epriv::Core::renderer) {
-            collect(profiled > 0 ? otherShadingPasses : passes);
+            if (presetMeasured == 0 || profiled == 0) collect(profiled > 0 ? otherShadingPasses : passes);
             Engine::epriv::Core::renderer->lightShading = shading;
             Engine::epriv::Core::renderer->profiler().setEnabled(false);
             passFloors = passFloorShapes(*Engine::epriv::Core::renderer);
@@ -518,6 +584,27 @@ struct Recording {
         measurePassFloors(passFloors);
     }
 };
+
+/// The times between successive starts, in milliseconds.
+std::vector<double> intervalsMs(const std::vector<Clock::time_point>& starts) {
+    std::vector<double> ms;
+    for (std::size_t i = 1; i < starts.size(); ++i) ms.push_back(milliseconds(starts[i] - starts[i - 1]));
+    return ms;
+}
+
+void printPresets(const Recording& r) {
+    for (std::size_t p = 0; p < PRESETS.size(); ++p) {
+        const std::vector<double> ms = intervalsMs(r.presetStarts[p]);
+        if (ms.empty()) continue;
+        const double frame = median(ms);
+        std::printf("Preset %s: median=%.1f ms fps=%.1f floors=%.1f\n", Engine::epriv::renderQualityName(PRESETS[p]),
+                    frame, 1000.0 / frame, r.floor.ok && r.floor.wallMs > 0.0 ? frame / r.floor.wallMs : 0.0);
+    }
+    const std::vector<double> ms = intervalsMs(r.dynamicStarts);
+    if (ms.empty()) return;
+    std::printf("Dynamic target=%.0f: median=%.1f ms p95=%.1f ms scale=%.2f\n", DYNAMIC_TARGET_FPS, median(ms),
+                percentile95(ms), median(r.dynamicScales));
+}
 
 void printResults(const Recording& r) {
     std::vector<double> frameMs;
@@ -593,6 +680,7 @@ void printResults(const Recording& r) {
                 median(mainAllocations), mean(mainAllocations), mean(mainBytes), mean(allAllocations));
     if (r.startupMs >= 0.0) std::printf("Start-up (process start to first presented frame): %.0f ms\n", r.startupMs);
     std::printf("Resident memory: %.1f MB (peak %.1f MB)\n", r.rssMb, r.peakRssMb);
+    printPresets(r);
 }
 
 } // namespace
@@ -625,8 +713,7 @@ int main() {
         gameShutdown();
     };
 
-    const std::string frames =
-        "--frames=" + std::to_string(recording.warmUp + recording.measured + 2 * recording.profiled + 1);
+    const std::string frames = "--frames=" + std::to_string(recording.totalFrames());
     const std::array<const char*, 5> argv = {"bench_frame", "console", frames.c_str(), "--fixed-dt=0.0166", "--seed=1"};
     const int code = Engine::main(static_cast<int>(argv.size()), argv.data(), hooks);
     if (code != 0) return code;

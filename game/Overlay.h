@@ -2,6 +2,8 @@
 // Overlay: the game's timing report, drawn as yellow text in the window's top-left corner over
 // every frame until the player hides it (Alt+X). One object, reached through `Game::overlay`.
 
+#include "TimingGraph.h"
+
 #include "resources/Handle.h"
 
 #include <glm/vec3.hpp>
@@ -25,7 +27,9 @@ public:
      * @brief Queues this frame's report for the renderer's overlay, unless hidden: the timing
      * report of the engine's debug manager (rebuilt by it once every few frames) and a line
      * break, at (10, windowHeight - 10) from the bottom-left corner, in `color`, scale 0.8,
-     * depth 0.1. Hidden, nothing is queued and the report is not asked for.
+     * depth 0.1; under it the last frames' times as bars, and with the pass table each pass's
+     * time as a bar beside its line (TimingGraph). Hidden, nothing is queued and the report is
+     * not asked for.
      */
     void render(unsigned windowHeight);
 
@@ -44,6 +48,8 @@ public:
 private:
     // The text queued this frame, kept so that its storage is reused from frame to frame.
     std::string m_Text;
+    // The frame times as bars under the text, and the passes' beside it.
+    TimingGraph m_Graph;
 };
 
 /// The game's overlay: made by Game::initLogic.

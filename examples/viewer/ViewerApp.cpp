@@ -49,6 +49,18 @@ const char* antiAliasingName(AntiAliasingAlgorithm algorithm) {
     return "?";
 }
 
+const char* toneMappingName(ToneMapping mapping) {
+    switch (mapping) {
+    case ToneMapping::Neutral: return "neutral";
+    case ToneMapping::Reinhard: return "reinhard";
+    case ToneMapping::Filmic: return "filmic";
+    case ToneMapping::Uncharted: return "uncharted";
+    case ToneMapping::None: return "none";
+    case ToneMapping::Designed: return "designed";
+    }
+    return "?";
+}
+
 // A mesh the engine could load: uploaded, with vertices to draw.
 bool drawable(const Engine::Mesh* mesh) {
     const Engine::VertexData* data = mesh ? mesh->getVertexData() : nullptr;
@@ -143,11 +155,36 @@ void ViewerApp::initLogic() {
     m_Scene = new ViewerScene(m_Meshes, makeSurfaceMaterial(), std::move(info), m_Options.animation, aspectRatio,
                               std::move(meshMaterials));
     Engine::epriv::Core::sceneManager->setCurrentScene(m_Scene); // the scene list owns it
-    m_Scene->setSkybox(ViewerEnvironment::make(m_Options.environment));
+    const bool linear = m_Options.toneMapping != ToneMapping::Designed;
+    if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) configureColour(*renderer, m_Options);
+    m_Scene->useBackgroundFor(linear);
+    std::unique_ptr<Engine::Skybox> sky = ViewerEnvironment::make(
+        m_Options.environment, linear ? Engine::Skybox::FaceEncoding::SRGB : Engine::Skybox::FaceEncoding::Raw);
+    if (sky && m_Options.background != Background::Automatic)
+        sky->setBackgroundShown(m_Options.background == Background::Environment);
+    m_Scene->setSkybox(std::move(sky));
 
     // --physics-debug starts with the physics lines drawn, as in the game.
     if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
         Engine::epriv::Core::renderer->drawPhysicsDebug = true;
+}
+
+void ViewerApp::configureColour(Engine::epriv::Renderer& renderer, const ViewerOptions& options) {
+    if (options.toneMapping == ToneMapping::Designed) {
+        renderer.colorPipeline = Engine::ColorPipeline::Designed;
+        renderer.hdr = Engine::HDRSettings{};
+        renderer.hdr.exposure *= Engine::exposureFromEV(options.exposure);
+        return;
+    }
+    renderer.colorPipeline = Engine::ColorPipeline::Linear;
+    renderer.hdr.enabled = options.toneMapping != ToneMapping::None;
+    renderer.hdr.exposure = Engine::exposureFromEV(options.exposure);
+    switch (options.toneMapping) {
+    case ToneMapping::Reinhard: renderer.hdr.algorithm = Engine::HDRToneMapAlgorithm::Reinhard; break;
+    case ToneMapping::Filmic: renderer.hdr.algorithm = Engine::HDRToneMapAlgorithm::Filmic; break;
+    case ToneMapping::Uncharted: renderer.hdr.algorithm = Engine::HDRToneMapAlgorithm::Uncharted; break;
+    default: renderer.hdr.algorithm = Engine::HDRToneMapAlgorithm::Neutral; break;
+    }
 }
 
 Engine::Material* ViewerApp::makeSurfaceMaterial() {
@@ -195,7 +232,8 @@ std::string ViewerApp::modelLine() const {
 std::string ViewerApp::settingsLine() const {
     const Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer;
     if (renderer == nullptr) return "";
-    return std::string("anti-aliasing: ") + antiAliasingName(renderer->antiAliasingAlgorithm) +
+    return std::string("tone mapping: ") + toneMappingName(m_Options.toneMapping) + ", anti-aliasing: " +
+           antiAliasingName(renderer->antiAliasingAlgorithm) +
            ", SSAO: " + (renderer->ssao.enabled ? "on" : "off") +
            ", physics lines: " + (renderer->drawPhysicsDebug ? "on" : "off") +
            "   [drag, wheel, N, R, F5-F10, Esc]";

@@ -23,6 +23,9 @@ namespace Engine {
 class Font;
 class Material;
 class Mesh;
+namespace epriv {
+class Renderer;
+}
 } // namespace Engine
 
 namespace Viewer {
@@ -68,6 +71,13 @@ public:
     [[nodiscard]] std::string modelLine() const;
     /// The render settings the keys change.
     [[nodiscard]] std::string settingsLine() const;
+
+    /**
+     * @brief The colour settings the options ask for: the linear pipeline with the chosen curve
+     * and `options.exposure` stops (none: the light clipped at white), or, for `designed`, the
+     * renderer's designed pipeline and curve with its exposure raised by those stops.
+     */
+    static void configureColour(Engine::epriv::Renderer& renderer, const ViewerOptions& options);
 
 private:
     Engine::Material* makeSurfaceMaterial();

@@ -1,7 +1,5 @@
 #include "ViewerEnvironment.h"
 
-#include "render/Skybox.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -92,10 +90,10 @@ bool ViewerEnvironment::validSpec(const std::string& spec) {
     return files.size() == 6 && std::none_of(files.begin(), files.end(), [](const std::string& f) { return f.empty(); });
 }
 
-std::unique_ptr<Engine::Skybox> ViewerEnvironment::make(const std::string& spec) {
+std::unique_ptr<Engine::Skybox> ViewerEnvironment::make(const std::string& spec, Engine::Skybox::FaceEncoding encoding) {
     if (spec == "none") return nullptr;
     if (spec.empty()) {
-        auto sky = std::make_unique<Engine::Skybox>(studio(), "the viewer's studio");
+        auto sky = std::make_unique<Engine::Skybox>(studio(), "the viewer's studio", encoding);
         sky->setBackgroundShown(false);
         return sky;
     }
@@ -104,7 +102,7 @@ std::unique_ptr<Engine::Skybox> ViewerEnvironment::make(const std::string& spec)
     if (files.size() != 6) return nullptr;
     std::array<std::string, 6> faces;
     std::copy(files.begin(), files.end(), faces.begin());
-    return std::make_unique<Engine::Skybox>(faces);
+    return std::make_unique<Engine::Skybox>(faces, encoding);
 }
 
 } // namespace Viewer

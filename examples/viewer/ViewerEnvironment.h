@@ -8,15 +8,13 @@
 //
 // Main thread only; the renderer must be set up.
 
+#include "render/Skybox.h"
+
 #include <SFML/Graphics/Image.hpp>
 
 #include <array>
 #include <memory>
 #include <string>
-
-namespace Engine {
-class Skybox;
-}
 
 namespace Viewer {
 
@@ -33,9 +31,12 @@ struct ViewerEnvironment {
     /**
      * @brief The skybox `spec` names: "" for the studio, "none" for none (null), a ".dds" file,
      * or six image files separated by commas. A file that cannot be used gives the skybox's own
-     * line and a sky without light.
+     * line and a sky without light. The studio's faces and a user's six images are sRGB
+     * pictures; `encoding` says whether the sky reads them so (the linear colour pipeline) or
+     * as they are (the designed one).
      */
-    [[nodiscard]] static std::unique_ptr<Engine::Skybox> make(const std::string& spec);
+    [[nodiscard]] static std::unique_ptr<Engine::Skybox>
+    make(const std::string& spec, Engine::Skybox::FaceEncoding encoding = Engine::Skybox::FaceEncoding::SRGB);
 
     /// Whether `spec` has one of the forms `make` takes (the files are not opened).
     [[nodiscard]] static bool validSpec(const std::string& spec);

@@ -16,7 +16,6 @@
 namespace Viewer {
 
 namespace {
-constexpr float BACKGROUND[3] = {0.09f, 0.1f, 0.13f};
 // The sun stands far up and to the right of the front, so it lights the model from one side.
 const glm::vec3 SUN_DIRECTION(0.6f, 1.0f, 0.5f);
 constexpr float SUN_DISTANCE_RADII = 50.0f;
@@ -35,13 +34,13 @@ ViewerScene::ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* ma
     const glm::vec3 at = headLightPosition();
     m_HeadLight = std::make_unique<PointLight>(at.x, at.y, at.z, *this);
     m_HeadLight->color = glm::vec4(1.0f, 0.97f, 0.92f, 1.0f);
-    m_HeadLight->diffuseIntensity = 3.0f;
-    m_HeadLight->specularIntensity = 0.5f;
+    m_HeadLight->diffuseIntensity = HEAD_LIGHT_INTENSITY;
+    m_HeadLight->specularIntensity = 1.0f; // the shader scales the highlight by both intensities
 
     m_Sun = std::make_unique<SunLight>(0.0f, 0.0f, 0.0f, *this); // placed by play
     m_Sun->color = glm::vec4(1.0f, 0.95f, 0.85f, 1.0f);
-    m_Sun->diffuseIntensity = 2.5f;
-    m_Sun->specularIntensity = 0.6f;
+    m_Sun->diffuseIntensity = SUN_INTENSITY;
+    m_Sun->specularIntensity = 1.0f;
 
     play(animation);
 
@@ -62,6 +61,15 @@ ViewerScene::~ViewerScene() {
     m_Sun.reset();
     m_HeadLight.reset();
     m_Camera.reset();
+}
+
+void ViewerScene::useBackgroundFor(bool linearPipeline) {
+    float colour[3];
+    for (int c = 0; c < 3; ++c) {
+        const float v = BACKGROUND[c];
+        colour[c] = !linearPipeline ? v : v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    }
+    setBackgroundColor(colour[0], colour[1], colour[2]);
 }
 
 void ViewerScene::update(const double&) { placeHeadLight(); }

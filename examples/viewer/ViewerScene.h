@@ -38,6 +38,11 @@ public:
     /// A model whose triangles' area-weighted mean normal is longer than this (1 for a flat
     /// sheet, 0 for a closed surface) is first seen from the side it faces.
     static constexpr float SHEET_FACING = 0.5f;
+    /// The plain background as the screen shows it (sRGB, 0-1).
+    static constexpr float BACKGROUND[3] = {0.09f, 0.1f, 0.13f};
+    /// The lights' strengths: modest beside the environment, which gives most of the light.
+    static constexpr float HEAD_LIGHT_INTENSITY = 0.3f;
+    static constexpr float SUN_INTENSITY = 0.6f;
 
     /**
      * @brief Builds the scene "Viewer" (which enters the scene list) around `meshes`, described
@@ -47,6 +52,13 @@ public:
     ViewerScene(std::vector<Engine::Mesh*> meshes, Engine::Material* material, ModelInfo info,
                 const std::string& animation, float aspectRatio, std::vector<Engine::Material*> meshMaterials = {});
     ~ViewerScene() override;
+
+    /**
+     * @brief Sets the scene's background to BACKGROUND as the colour pipeline needs it: as it
+     * is for the designed pipeline, its linear light for the linear one (which encodes it back
+     * to BACKGROUND on the screen).
+     */
+    void useBackgroundFor(bool linearPipeline);
 
     /// The point light follows the camera (placeHeadLight).
     void update(const double& dt) override;

@@ -2,6 +2,8 @@
 // DebugManager: the phase times of the last frame, measured with one restartable clock, and the
 // timing report built from them once every `outputFrequency` frames.
 
+#include "core/FrameHistory.h"
+
 #include <SFML/System/Clock.hpp>
 
 #include <cstdint>
@@ -36,6 +38,8 @@ public:
     std::uint32_t frameCounter = 0;
     std::uint32_t decimals = 4;
     std::string reportText;
+    /// The last frames' times with their render scale, recorded by the main loop after each frame.
+    FrameHistory frameHistory;
 
 private:
     sf::Clock clock;

@@ -85,6 +85,12 @@ void EngineCore::runLoop() {
     EngineWindow& window = *resourceManager.getWindow();
     if (options.profile && Core::renderer) Core::renderer->profiler().setEnabled(true);
     if (options.noInstancing && Core::renderer) Core::renderer->instancing = false;
+    if (Core::renderer) {
+        // A preset first; a render scale of its own and a frame rate to hold go over it.
+        if (options.quality) Core::renderer->applyQuality(*options.quality);
+        if (options.renderScale) Core::renderer->renderScale = *options.renderScale;
+        if (options.targetFps) Core::renderer->targetFps = *options.targetFps;
+    }
     std::optional<double> startupMs;
     prepareInput();
     for (std::uint64_t frame = 1; !stopRequested; ++frame) {
@@ -122,6 +128,8 @@ void EngineCore::runLoop() {
         if (frame == 1 && options.profile) startupMs = platform::ProcessClock::millisecondsSinceStart();
 
         debugManager.endFrame();
+        debugManager.frameHistory.record(static_cast<float>(static_cast<double>(debugManager.totalTime) / 1000.0),
+                                         Core::renderer->renderScale);
         if (options.timingSummary || options.profile) timingSummary.record(debugManager);
         if (last) stopRequested = true;
     }

@@ -25,6 +25,9 @@ const std::vector<OptionSpec>& engineOptions() {
         {"--profile", "", "print the GPU time of each pass, the CPU phases and start-up"},
         {"--no-instancing", "", "draw every instance with a call of its own (for comparison)"},
         {"--gl-census", "F,...", "count live GL objects at exit (and after frames F)", true},
+        {"--quality", "low|medium|high", "a preset of render settings (high, the default, is the full picture)"},
+        {"--render-scale", "S", "draw the 3D frame at S (0.5 to 1) of the window, upscaled under the overlay"},
+        {"--target-fps", "N", "adjust the render scale (0.5 to 1) to hold N frames a second"},
         {"--help", "", "list the options and exit"},
     };
     return options;

@@ -46,6 +46,16 @@ std::vector<std::uint64_t> parseFrameList(std::string_view arg, std::string_view
     return frames;
 }
 
+double parseNumber(std::string_view arg, std::string_view value, double minimum, double maximum,
+                   const std::string& expected) {
+    double result = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !std::isfinite(result) ||
+        result < minimum || result > maximum)
+        throw UsageError("invalid value in '" + std::string(arg) + "': expected " + expected);
+    return result;
+}
+
 } // namespace
 
 RunOptions RunOptions::parse(int argc, const char* const* argv) {
@@ -91,9 +101,19 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
         } else if (auto v = valueOf("--gl-census=")) {
             options.glCensus = true;
             options.glCensusFrames = parseFrameList(arg, *v);
+        } else if (auto v = valueOf("--quality=")) {
+            options.quality = parseRenderQuality(*v);
+            if (!options.quality)
+                throw UsageError("invalid value in '" + std::string(arg) + "': expected low, medium or high");
+        } else if (auto v = valueOf("--render-scale=")) {
+            options.renderScale =
+                static_cast<float>(parseNumber(arg, *v, 0.5, 1.0, "a scale from 0.5 to 1"));
+        } else if (auto v = valueOf("--target-fps=")) {
+            options.targetFps = parseNumber(arg, *v, 1.0, 1000.0, "frames a second from 1 to 1000");
         } else if (arg == "--frames" || arg == "--duration" || arg == "--fixed-dt" || arg == "--seed" ||
                    arg == "--screenshot" || arg == "--input-script" || arg == "--record-input" ||
-                   arg == "--screenshot-frames" || arg == "--shader-dir") {
+                   arg == "--screenshot-frames" || arg == "--shader-dir" || arg == "--quality" ||
+                   arg == "--render-scale" || arg == "--target-fps") {
             throw UsageError("'" + std::string(arg) + "' needs a value, written as " + std::string(arg) + "=VALUE");
         }
     }

@@ -2,6 +2,8 @@
 // Options for headless, repeatable and measured runs. None is needed to play: without them the
 // game runs as a player expects, until Escape.
 
+#include "render/RenderQuality.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +36,9 @@ struct RunOptions {
     bool noInstancing = false;                  ///< --no-instancing: one draw call per instance
     bool glCensus = false;                      ///< --gl-census[=F,...]: live GL objects at exit
     std::vector<std::uint64_t> glCensusFrames;  ///< ... and after each of the frames F
+    std::optional<epriv::RenderQuality> quality; ///< --quality=low|medium|high: a preset of render settings
+    std::optional<float> renderScale;           ///< --render-scale=S: the 3D frame at S (0.5 to 1) of the window
+    std::optional<double> targetFps;            ///< --target-fps=N: the render scale holds N frames a second
 
     /// Reads the options from the arguments; others are left alone (OptionTable checks them).
     /// Throws UsageError naming the argument when a value is invalid.

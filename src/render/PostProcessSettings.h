@@ -9,8 +9,9 @@ class EntityWrapper;
 
 namespace Engine {
 
-/// Tone-mapping curves of the HDR pass.
-enum class HDRToneMapAlgorithm : int { Reinhard = 0, Filmic = 1, Exposure = 2, Uncharted = 3 };
+/// Tone-mapping curves of the HDR pass. `Neutral` is Khronos PBR Neutral of the light times the
+/// exposure (see exposureFromEV), which keeps the colours of a lit surface below display white.
+enum class HDRToneMapAlgorithm : int { Reinhard = 0, Filmic = 1, Exposure = 2, Uncharted = 3, Neutral = 4 };
 
 struct SSAOSettings {
     static constexpr int MAX_SAMPLES = 16; ///< the shader's direction table
@@ -55,6 +56,9 @@ struct BloomSettings {
     float scale = 0.27f;
     float threshold = 0.55f;
     float exposure = 1.6f;
+    /// In the linear colour pipeline, the light as the tone mapper exposes it blooms above this
+    /// (1 is display white) instead of the designed curve's `threshold` and `exposure`.
+    float linearThreshold = 1.0f;
 };
 
 struct DepthOfFieldSettings {

@@ -20,6 +20,7 @@
 #include "render/passes/LightingPass.h"
 #include "render/passes/PhysicsDebugPass.h"
 #include "render/passes/SSAOPass.h"
+#include "render/passes/ScreenPass.h"
 #include "render/passes/TiledLightingPass.h"
 #include "render/passes/ToneMapPass.h"
 #include "ecs/Camera.h"
@@ -35,6 +36,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -222,17 +225,61 @@ void Renderer::render(Scene* scene, int x, int y, unsigned w, unsigned h) {
         m_Overlay.endFrame(); // requests last one frame, drawn or not
         return;
     }
-    render(*m_GBuffer, *camera, w, h, true, true, 0, 0);
+    updateDynamicResolution();
+    // The geometry buffer follows the scale: every pass before the last draws at its size.
+    const PassSize frame = frameSize(w, h);
+    if (m_GBuffer->width() != frame.width || m_GBuffer->height() != frame.height)
+        m_GBuffer->resize(frame.width, frame.height);
+    render(*m_GBuffer, *camera, frame, PassSize::full(w, h), true, true, 0, 0);
+}
+
+unsigned Renderer::scaledSide(unsigned side, float scale) {
+    const float s = std::clamp(std::isfinite(scale) ? scale : 1.0f, DynamicResolution::MIN_SCALE,
+                               DynamicResolution::MAX_SCALE);
+    return std::max(1u, static_cast<unsigned>(std::lround(static_cast<float>(side) * s)));
+}
+
+PassSize Renderer::frameSize(unsigned w, unsigned h) const {
+    return PassSize::full(scaledSide(w, renderScale), scaledSide(h, renderScale));
+}
+
+void Renderer::updateDynamicResolution() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool first = m_LastFrameStart == std::chrono::steady_clock::time_point{};
+    const double seconds = std::chrono::duration<double>(now - m_LastFrameStart).count();
+    m_LastFrameStart = now;
+    if (targetFps != m_DynamicResolution.targetFps()) {
+        m_DynamicResolution.reset(renderScale);
+        m_DynamicResolution.setTargetFps(targetFps);
+        return;
+    }
+    if (!m_DynamicResolution.enabled()) return;
+    if (renderScale != m_DynamicResolution.scale()) {
+        // Set from outside: the controller starts over from there.
+        m_DynamicResolution.reset(renderScale);
+        return;
+    }
+    if (!first) renderScale = m_DynamicResolution.addFrame(seconds);
 }
 
 void Renderer::render(GBuffer& gbuffer, Camera& camera, unsigned w, unsigned h, bool drawOverlay, bool mainRender,
                       std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
+    render(gbuffer, camera, PassSize::full(w, h), PassSize::full(w, h), drawOverlay, mainRender, targetFramebuffer,
+           targetRenderbuffer);
+}
+
+void Renderer::render(GBuffer& gbuffer, Camera& camera, PassSize size, PassSize output, bool drawOverlay,
+                      bool mainRender, std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer) {
     Scene* scene = Core::sceneManager ? Core::sceneManager->getSceneByID(camera.entity().sceneID) : nullptr;
     if (!m_Initialized || scene == nullptr) {
         m_Overlay.endFrame();
         return;
     }
-    FrameContext frame = beginFrame(gbuffer, *scene, camera, w, h, mainRender, targetFramebuffer, targetRenderbuffer);
+    FrameContext frame = beginFrame(gbuffer, *scene, camera, size.width, size.height, mainRender, targetFramebuffer,
+                                    targetRenderbuffer);
+    // The passes into the target draw at its size: a smaller frame is upscaled on the way.
+    frame.outputWidth = output.width;
+    frame.outputHeight = output.height;
     // Without depth of field the tone mapping runs inside the final pass.
     const bool composed = composedFinalProgram() != nullptr && !depthOfField.enabled;
     const AntiAliasingAlgorithm algorithm = mainRender ? antiAliasingAlgorithm : AntiAliasingAlgorithm::None;
@@ -279,7 +326,9 @@ FrameContext Renderer::frameContext(GBuffer& gbuffer, Scene& scene, Camera& came
                         outputFramebuffer,
                         outputRenderbuffer,
                         FrameImages::choose(composed, depthOfField.enabled),
-                        cameraPositionOf(camera)};
+                        cameraPositionOf(camera),
+                        w,
+                        h};
 }
 
 FrameContext Renderer::beginFrame(GBuffer& gbuffer, Scene& scene, Camera& camera, unsigned w, unsigned h,
@@ -352,7 +401,9 @@ void Renderer::resize(unsigned w, unsigned h) {
     width = w;
     height = h;
     m_OverlayProjection = makeOverlayProjection(w, h, OVERLAY_FAR_AFTER_RESIZE);
-    if (m_GBuffer) m_GBuffer->resize(w, h);
+    // At the render scale's size straight away (the frame would resize it again otherwise).
+    const PassSize frame = frameSize(w, h);
+    if (m_GBuffer) m_GBuffer->resize(frame.width, frame.height);
 }
 
 } // namespace Engine::epriv

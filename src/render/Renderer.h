@@ -14,11 +14,14 @@
 
 #include "gl/GLExtensions.h"
 #include "render/BuiltinResources.h"
+#include "render/ColorPipeline.h"
+#include "render/DynamicResolution.h"
 #include "render/FogSettings.h"
 #include "render/InstanceBuffer.h"
 #include "render/GpuPassProfiler.h"
 #include "render/ImageBasedLightSettings.h"
 #include "render/PostProcessSettings.h"
+#include "render/RenderQuality.h"
 #include "render/RendererPrograms.h"
 #include "render/SMAASettings.h"
 #include "render/passes/OverlayPass.h"
@@ -28,6 +31,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +61,7 @@ class FullscreenTriangle;
 class SkyboxCube;
 class TiledLightingPass;
 struct FrameContext;
+struct PassSize;
 enum class GBufferType : unsigned;
 
 /// `AntiAliasingAlgorithm`: 0 none, 1 FXAA, 2 SMAA.
@@ -99,9 +104,14 @@ public:
     /// Releases set-up's objects in the engine's teardown order; idempotent.
     void teardown();
 
-    /// The main loop's frame: `scene` (may be null) through its active camera into the window
-    /// rectangle (x, y, width, height); the window is cleared to black when there is nothing to
-    /// draw.
+    /**
+     * @brief The main loop's frame: `scene` (may be null) through its active camera into the
+     * window rectangle (x, y, width, height); the window is cleared to black when there is
+     * nothing to draw. The 3D frame is drawn at `renderScale` of the window (the geometry buffer
+     * follows the scale) and upscaled by the pass that writes the window; the overlay is drawn
+     * at the window's size. With `targetFps` set, the scale is first adjusted for the time the
+     * previous frame took (DynamicResolution).
+     */
     void render(Scene* scene, int x, int y, unsigned width, unsigned height);
 
     /**
@@ -112,6 +122,14 @@ public:
      *        straight into (targetFramebuffer, targetRenderbuffer).
      */
     void render(GBuffer& gbuffer, Camera& camera, unsigned width, unsigned height, bool drawOverlay, bool mainRender,
+                std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer);
+    /**
+     * @brief The same frame drawn at `frame` (the size of `gbuffer`'s targets) and finished at
+     * `output` into the target: the passes that write the target (anti-aliasing, or the final
+     * pass without it) draw at the target's size and read the frame's image through texture
+     * coordinates, and so upscale it. With `frame` equal to `output` this is the frame above.
+     */
+    void render(GBuffer& gbuffer, Camera& camera, PassSize frame, PassSize output, bool drawOverlay, bool mainRender,
                 std::uint32_t targetFramebuffer, std::uint32_t targetRenderbuffer);
 
     /**
@@ -204,12 +222,30 @@ public:
     bool lightingEnabled = true;
     LightShading lightShading = LightShading::Tiled;
     float gamma = 2.2f;
+    /// Designed (the game's look) or Linear (linear light, encoded to sRGB once at the end).
+    ColorPipeline colorPipeline = ColorPipeline::Designed;
     std::array<float, 4> clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     AntiAliasingAlgorithm antiAliasingAlgorithm = AntiAliasingAlgorithm::FXAA;
     bool drawPhysicsDebug = false;
     /// Draws the geometry stages' plain instances of one mesh in instanced calls; off: one draw
     /// per instance.
     bool instancing = true;
+    /// The share of the window's width and height the 3D frame is drawn at, 0.5 to 1 (values
+    /// outside are clamped); the frame is upscaled to the window before the overlay. Written
+    /// by the dynamic resolution while `targetFps` is set.
+    float renderScale = 1.0f;
+    /// The frame rate the render scale is adjusted to hold (DynamicResolution); 0: off, the
+    /// scale stays as set.
+    double targetFps = 0.0;
+
+    /// Writes the settings of a quality preset (RenderQuality.h); `High` is the defaults.
+    void applyQuality(RenderQuality quality);
+    /// `side` times the clamped `scale`, rounded, at least 1: a side of the scaled 3D frame.
+    [[nodiscard]] static unsigned scaledSide(unsigned side, float scale);
+    /// The size the 3D frame is drawn at for a window of `width` x `height`.
+    [[nodiscard]] PassSize frameSize(unsigned width, unsigned height) const;
+    /// The controller that sets `renderScale` while `targetFps` is set.
+    [[nodiscard]] const DynamicResolution& dynamicResolution() const { return m_DynamicResolution; }
 
     /// Queues a text for this frame's overlay (a font's render request lands here).
     void queueText(Font& font, const std::string& text, const glm::vec2& position, const glm::vec4& color,
@@ -272,6 +308,12 @@ private:
     std::unique_ptr<GBuffer> m_GBuffer;
 
     glm::mat4 m_OverlayProjection{1.0f};
+
+    DynamicResolution m_DynamicResolution;
+    // The start of the previous main frame, for the time the dynamic resolution is fed.
+    std::chrono::steady_clock::time_point m_LastFrameStart{};
+    /// Feeds the controller the time since the previous main frame and takes its scale.
+    void updateDynamicResolution();
 };
 
 } // namespace Engine::epriv

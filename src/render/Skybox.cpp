@@ -67,7 +67,7 @@ Skybox::Skybox(const std::string& ddsCubeFile) {
     buildImageBasedMaps(static_cast<unsigned>(m_EnvironmentTexture->width()));
 }
 
-Skybox::Skybox(const std::array<std::string, 6>& faceFiles) {
+Skybox::Skybox(const std::array<std::string, 6>& faceFiles, FaceEncoding encoding) {
     std::array<sf::Image, 6> faces;
     for (std::size_t i = 0; i < faces.size(); ++i) {
         const sf::Vector2u size = faces[i].loadFromFile(faceFiles[i]) ? faces[i].getSize() : sf::Vector2u();
@@ -78,12 +78,14 @@ Skybox::Skybox(const std::array<std::string, 6>& faceFiles) {
             return;
         }
     }
-    buildFromFaces(faces, faceFiles[0]);
+    buildFromFaces(faces, faceFiles[0], encoding);
 }
 
-Skybox::Skybox(const std::array<sf::Image, 6>& faces, const std::string& name) { buildFromFaces(faces, name); }
+Skybox::Skybox(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding) {
+    buildFromFaces(faces, name, encoding);
+}
 
-void Skybox::buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name) {
+void Skybox::buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding) {
     for (const sf::Image& face : faces) {
         const sf::Vector2u size = face.getSize();
         if (size.x == 0 || size.x != size.y || size != faces[0].getSize()) {
@@ -95,8 +97,9 @@ void Skybox::buildFromFaces(const std::array<sf::Image, 6>& faces, const std::st
     epriv::GLStateCache& cache = epriv::Core::renderManager->glState();
     const unsigned size = faces[0].getSize().x;
     m_Environment = cache.genAndBindTexture(GL_TEXTURE_CUBE_MAP);
+    const GLint format = encoding == FaceEncoding::SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8;
     for (GLenum face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, static_cast<GLsizei>(size),
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, format, static_cast<GLsizei>(size),
                      static_cast<GLsizei>(size), 0, GL_RGBA, GL_UNSIGNED_BYTE, faces[face].getPixelsPtr());
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -23,6 +23,12 @@ class Texture;
 
 class Skybox : public SceneSkybox {
 public:
+    /// How the bytes of six face images are read: as they are (`Raw`, the designed colour
+    /// pipeline's sky), or as sRGB colours decoded to linear light when sampled (`SRGB`, what
+    /// the linear pipeline needs; a DDS sky is always read so).
+    enum class FaceEncoding { Raw, SRGB };
+
+
     static constexpr unsigned IRRADIANCE_SIZE = 32;
     static constexpr unsigned PREFILTER_SIZE = 128;
     static constexpr unsigned PREFILTER_LEVELS = 5;
@@ -32,10 +38,10 @@ public:
     /// line naming it and a skybox without maps, which draws as the background colour.
     explicit Skybox(const std::string& ddsCubeFile);
     /// A skybox from six square images of one size, in the order +X, -X, +Y, -Y, +Z, -Z.
-    explicit Skybox(const std::array<std::string, 6>& faceFiles);
+    explicit Skybox(const std::array<std::string, 6>& faceFiles, FaceEncoding encoding = FaceEncoding::Raw);
     /// The same from decoded images (8-bit RGBA, stored as the six files are); `name` names it in the line
     /// printed when the faces are not six squares of one size.
-    Skybox(const std::array<sf::Image, 6>& faces, const std::string& name);
+    Skybox(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding = FaceEncoding::Raw);
     virtual ~Skybox();
     Skybox(const Skybox&) = delete; // owns GL textures
     Skybox& operator=(const Skybox&) = delete;
@@ -56,7 +62,7 @@ protected:
 
 private:
     void buildImageBasedMaps(unsigned environmentSize);
-    void buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name);
+    void buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding);
 
     std::unique_ptr<Texture> m_EnvironmentTexture; // from a DDS file
     std::uint32_t m_Environment = 0;               // from six images

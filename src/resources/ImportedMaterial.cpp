@@ -310,13 +310,20 @@ ImportedMaterial ImportedMaterial::read(const aiScene& scene, const aiMaterial& 
     const ImportedImage specular = textures.read(material, aiTextureType_SPECULAR);
     if (!specular.empty()) out.specular = oneChannel(specular, [](const std::uint8_t* p) { return toByte(luminance(p)); });
 
-    // Cut-out.
+    // Cut-out; glTF's opaque materials ignore their alpha (the geometry pass would blend by it).
     aiString alphaMode;
-    if (material.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) == AI_SUCCESS && std::string(alphaMode.C_Str()) == "MASK") {
-        float cutoff = 0.5f;
-        readFloat(material, AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
-        out.alphaCutoff = std::clamp(cutoff, 0.0f, 1.0f);
+    if (material.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) == AI_SUCCESS) {
+        const std::string mode = alphaMode.C_Str();
+        if (mode == "MASK") {
+            float cutoff = 0.5f;
+            readFloat(material, AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
+            out.alphaCutoff = std::clamp(cutoff, 0.0f, 1.0f);
+        } else if (mode == "OPAQUE") {
+            for (std::size_t i = 3; i < out.diffuse.rgba.size(); i += 4) out.diffuse.rgba[i] = 255;
+        }
     }
+    int twoSided = 0;
+    if (material.Get(AI_MATKEY_TWOSIDED, twoSided) == AI_SUCCESS) out.doubleSided = twoSided != 0;
     return out;
 }
 
@@ -339,6 +346,8 @@ void ImportedMaterial::applyTo(Material& material, ResourceManager& resources, c
     material.setMetalness(metalness);
     material.setSmoothness(smoothness);
     material.setGlow(glowValue);
+    material.setAlphaCutoff(alphaCutoff);
+    material.setDoubleSided(doubleSided);
 }
 
 } // namespace Engine::epriv

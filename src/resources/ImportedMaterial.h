@@ -8,7 +8,8 @@
 // roughness factors and glTF's metallic-roughness texture (blue = metal, green = roughness),
 // or a shininess exponent (OBJ's Ns) turned into smoothness; the normal map with its scale
 // (OBJ's map_bump counts when its pixels are a normal map rather than a height map); occlusion
-// (red); emissive factor and texture as glow; the specular texture; glTF's alpha mode and cut-off.
+// (red); emissive factor and texture as glow; the specular texture; glTF's alpha mode and cut-off
+// (drawn as cut-out); double-sided materials (Assimp's two-sided flag).
 // Textures come from beside the model file or from the file itself (embedded images), decoded
 // through the checked image reader. One that cannot be found or read leaves its slot empty and
 // adds one line to `problems` naming it.
@@ -52,6 +53,7 @@ struct ImportedMaterial {
     float smoothness = 0.5f;
     float glowValue = 0.0f;      ///< emission's brightness without an emissive texture
     float alphaCutoff = 0.0f;    ///< above 0: the file asks for cut-out at that alpha
+    bool doubleSided = false;    ///< the file asks for both sides to be drawn
     std::vector<std::string> problems; ///< one line per texture that could not be used
 
     /// Decoded texture files, by resolved path or embedded name, shared by one file's materials.

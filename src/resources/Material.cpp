@@ -126,6 +126,8 @@ struct Material::impl {
     float ao = 1.0f;
     float metalness = 0.0f;
     float smoothness = 0.9f;
+    float alphaCutoff = 0.0f;
+    bool doubleSided = false;
     std::uint32_t id = 0;
 };
 
@@ -254,6 +256,10 @@ float Material::smoothness() const { return m_i->smoothness; }
 float Material::ao() const { return m_i->ao; }
 float Material::metalness() const { return m_i->metalness; }
 bool Material::shadeless() const { return m_i->shadeless; }
+void Material::setAlphaCutoff(float value) { m_i->alphaCutoff = std::clamp(value, 0.0f, 1.0f); }
+void Material::setDoubleSided(bool value) { m_i->doubleSided = value; }
+float Material::alphaCutoff() const { return m_i->alphaCutoff; }
+bool Material::doubleSided() const { return m_i->doubleSided; }
 const glm::vec3& Material::F0() const { return m_i->F0; }
 float Material::glow() const { return m_i->glow; }
 std::uint32_t Material::specularModel() const { return m_i->specularModel; }
@@ -299,6 +305,19 @@ void DefaultMaterialBindFunctor::operator()() const {
 
     if (const GLint l = location("MaterialDataA"); l != -1) glUniform4f(l, data.x, data.y, data.z, data.w);
     if (const GLint l = location("Shadeless"); l != -1) glUniform1i(l, material->shadeless() ? 1 : 0);
+    if (const GLint l = location("MaterialSurface"); l != -1)
+        glUniform2f(l, material->alphaCutoff(), material->doubleSided() ? 1.0f : 0.0f);
+    // A double-sided material draws its back faces too; the next one-sided material, or the next
+    // pass's state, culls them again.
+    if (auto* cache = epriv::GLStateCache::current()) {
+        if (material->doubleSided()) {
+            cache->disable(epriv::GLCapability::CullFace);
+            Material::s_CullingLifted = true;
+        } else if (Material::s_CullingLifted) {
+            cache->enable(epriv::GLCapability::CullFace);
+            Material::s_CullingLifted = false;
+        }
+    }
     if (const GLint l = location("Material_F0AndID"); l != -1) {
         const glm::vec3& f0 = material->F0();
         glUniform4f(l, f0.r, f0.g, f0.b, static_cast<float>(material->id()));

@@ -157,6 +157,12 @@ public:
     void setGlow(float value);
     void setSpecularModel(std::uint32_t model);
     void setDiffuseModel(std::uint32_t model);
+    /// Cut-out: pixels whose base colour alpha lies below `value` are not drawn (0, the default:
+    /// every pixel is); clamped to [0, 1].
+    void setAlphaCutoff(float value);
+    /// Drawn from both sides, the back side with its normal turned towards the viewer (glTF's
+    /// double-sided materials); by default back faces are culled.
+    void setDoubleSided(bool value);
 
     [[nodiscard]] float smoothness() const;
     [[nodiscard]] float ao() const;
@@ -166,6 +172,8 @@ public:
     [[nodiscard]] float glow() const;
     [[nodiscard]] std::uint32_t specularModel() const;
     [[nodiscard]] std::uint32_t diffuseModel() const;
+    [[nodiscard]] float alphaCutoff() const;
+    [[nodiscard]] bool doubleSided() const;
     /// Index of this material's materialList entry.
     [[nodiscard]] std::uint32_t id() const;
 
@@ -173,7 +181,11 @@ public:
     [[nodiscard]] static float packF0(const glm::vec3& f0);
 
 private:
+    friend struct DefaultMaterialBindFunctor;
     static inline Material* s_Current = nullptr;
+    // Whether a double-sided material turned culling off since a one-sided one was bound; only
+    // then does a one-sided material turn it back on (a pass may draw with culling off).
+    static inline bool s_CullingLifted = false;
     static inline const Texture* s_PlainMap = nullptr;
     void writeListEntry();
 

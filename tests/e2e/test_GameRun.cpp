@@ -121,7 +121,8 @@ TEST(GameRun, HelpListsTheOptionsAndOpensNoWindow) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "usage: quorvo-space [console] [options]\n")) << run.output;
     for (const char* option : {"--frames=N", "--fixed-dt=S", "--window-size=WxH", "--input-script=PATH", "--profile",
-                               "--record-input=PATH", "--screenshot-frames=F,...", "--shader-dir=DIR", "--watch"})
+                               "--record-input=PATH", "--screenshot-frames=F,...", "--shader-dir=DIR", "--watch",
+                               "--quality=low|medium|high", "--render-scale=S", "--target-fps=N"})
         EXPECT_TRUE(contains(run.output, option)) << option << "\n" << run.output;
 }
 

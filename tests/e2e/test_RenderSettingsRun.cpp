@@ -29,7 +29,7 @@ struct Played {
 
 /// Runs the game for `frames` frames with the input script `script` (one event a line) and
 /// returns the last frame's picture.
-Played runGame(const std::string& name, int frames, const std::string& script) {
+Played runGame(const std::string& name, int frames, const std::string& script, const std::string& options = "") {
     const std::string dir = QUORVO_BINARY_DIR;
     const std::string scriptPath = dir + "/e2e_" + name + ".txt";
     const std::string shot = dir + "/e2e_" + name + ".png";
@@ -37,7 +37,7 @@ Played runGame(const std::string& name, int frames, const std::string& script) {
     std::remove(shot.c_str());
     const Engine::test::ProcessRun process = Engine::test::runInFolder(
         dir, "'" QUORVO_GAME_BINARY "' --frames=" + std::to_string(frames) + " --fixed-dt=0.0166 --seed=7 --input-script=" +
-                 scriptPath + " --screenshot=" + shot);
+                 scriptPath + " --screenshot=" + shot + (options.empty() ? "" : " " + options));
     Played run;
     run.exitCode = process.exitCode;
     run.output = process.output;
@@ -71,6 +71,20 @@ bool flatAround(const sf::Image& image, unsigned x, unsigned y) {
 
 /// The report's yellow: strong red and green, little blue.
 bool yellow(const sf::Color& c) { return c.r > 200 && c.g > 200 && c.b < 120; }
+
+/// The frame bars' green (on the report's dark panel).
+bool green(const sf::Color& c) { return c.g > 180 && c.r < 150 && c.b < 150; }
+/// The scale's cyan (on the panel).
+bool cyan(const sf::Color& c) { return c.g > 180 && c.b > 200 && c.r < 120; }
+
+/// Pixels of `image` in columns [x0, x1) and rows [y0, y1) (from the top) that `is` accepts.
+template <class Is> int pixelsIn(const sf::Image& image, unsigned x0, unsigned x1, unsigned y0, unsigned y1, Is is) {
+    int count = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1; ++x)
+            if (is(image.getPixel(x, y))) ++count;
+    return count;
+}
 
 /// The top-left corner where the report stands: 400 x 200 pixels (rows from the top).
 int yellowPixelsTopLeft(const sf::Image& image) {
@@ -177,4 +191,51 @@ TEST(RenderSettingsRun, AltXHidesAndShowsTheTimingReportBuiltEveryFourthFrame) {
     EXPECT_LT(yellowPixelsTopLeft(hidden.picture), 100);
     EXPECT_GT(yellowPixelsTopLeft(shownAgain.picture), 2000);
     EXPECT_EQ(yellowBands(shownAgain.picture).size(), 7u);
+}
+
+TEST(RenderSettingsRun, TheReportDrawsTheFrameTimesAsBarsUnderItWithTheRenderScale) {
+    const Played full = runGame("report_bars", 4, "");
+    const Played scaled = runGame("report_bars_scaled", 4, "", "--render-scale=0.75");
+    for (const Played* run : {&full, &scaled}) ASSERT_EQ(run->exitCode, 0) << run->output;
+
+    for (const Played* run : {&full, &scaled}) {
+        const auto bands = yellowBands(run->picture);
+        ASSERT_EQ(bands.size(), 7u);
+        // Under the text: one bar for each of the three frames finished before the last, two
+        // pixels wide, at the right end of the 360 pixels the last 120 frames take from x = 10.
+        const unsigned below = bands.back().second + 1;
+        std::vector<unsigned> columns;
+        for (unsigned x = 0; x < 400; ++x)
+            if (pixelsIn(run->picture, x, x + 1, below, below + 80, green) > 0) columns.push_back(x);
+        EXPECT_EQ(columns.size(), 6u);
+        for (const unsigned x : columns) {
+            EXPECT_GE(x, 370u - 9u);
+            EXPECT_LT(x, 370u);
+        }
+    }
+    // The scale beside the bars when it is not 1.
+    const unsigned below = yellowBands(full.picture).back().second + 1;
+    EXPECT_LT(pixelsIn(full.picture, 372, 490, below, below + 80, cyan), 5);
+    EXPECT_GT(pixelsIn(scaled.picture, 372, 490, below, below + 80, cyan), 100);
+}
+
+TEST(RenderSettingsRun, F11DrawsEachPassAsABarBesideItsTime) {
+    const Played without = runGame("pass_bars_off", 12, "");
+    const Played with = runGame("pass_bars", 12, press(1, "F11"));
+    for (const Played* run : {&without, &with}) ASSERT_EQ(run->exitCode, 0) << run->output;
+    // Runs of rows with green to the right of the pass table's text (which ends before x = 600
+    // at this size): one bar per pass the profiler has timed, at least geometry, sky, stencil,
+    // lighting, final, FXAA and the overlay.
+    const auto barBands = [](const sf::Image& picture) {
+        int bands = 0;
+        bool inBand = false;
+        for (unsigned y = 150; y < 420; ++y) {
+            const bool any = pixelsIn(picture, 560, 800, y, y + 1, green) > 0;
+            if (any && !inBand) ++bands;
+            inBand = any;
+        }
+        return bands;
+    };
+    EXPECT_EQ(barBands(without.picture), 0);
+    EXPECT_GE(barBands(with.picture), 7);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using Engine::epriv::RunOptions;
@@ -66,6 +67,44 @@ TEST(RunOptions, InvalidValuesAreUsageErrorsNamingTheArgument) {
                             "--gl-census=", "--gl-census=0", "--gl-census=5,", "--gl-census=,5", "--gl-census=5;6",
                             "--record-input=", "--record-input", "--shader-dir=", "--screenshot-frames=0",
                             "--screenshot-frames=x"}) {
+        try {
+            parse({bad});
+            ADD_FAILURE() << bad << " was accepted";
+        } catch (const UsageError& e) {
+            const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(RunOptions, RenderQualityScaleAndTargetFrameRate) {
+    const RunOptions none = parse({});
+    EXPECT_FALSE(none.quality);
+    EXPECT_FALSE(none.renderScale);
+    EXPECT_FALSE(none.targetFps);
+
+    struct Case {
+        const char* arg;
+        Engine::epriv::RenderQuality quality;
+    };
+    for (const Case c : {Case{"--quality=low", Engine::epriv::RenderQuality::Low},
+                         Case{"--quality=medium", Engine::epriv::RenderQuality::Medium},
+                         Case{"--quality=high", Engine::epriv::RenderQuality::High}}) {
+        SCOPED_TRACE(c.arg);
+        const RunOptions o = parse({c.arg});
+        ASSERT_TRUE(o.quality);
+        EXPECT_EQ(*o.quality, c.quality);
+    }
+    EXPECT_FLOAT_EQ(*parse({"--render-scale=0.5"}).renderScale, 0.5f);
+    EXPECT_FLOAT_EQ(*parse({"--render-scale=0.75"}).renderScale, 0.75f);
+    EXPECT_FLOAT_EQ(*parse({"--render-scale=1"}).renderScale, 1.0f);
+    EXPECT_DOUBLE_EQ(*parse({"--target-fps=30"}).targetFps, 30.0);
+    EXPECT_DOUBLE_EQ(*parse({"--target-fps=59.94"}).targetFps, 59.94);
+
+    for (const char* bad : {"--quality=ultra", "--quality=", "--quality=Low", "--quality", "--render-scale=0.4",
+                            "--render-scale=1.5", "--render-scale=half", "--render-scale=", "--render-scale=nan",
+                            "--render-scale", "--target-fps=0", "--target-fps=-30", "--target-fps=fast",
+                            "--target-fps=inf", "--target-fps="}) {
         try {
             parse({bad});
             ADD_FAILURE() << bad << " was accepted";

@@ -10,6 +10,7 @@
 #include <SFML/Graphics/Image.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -232,4 +233,72 @@ TEST_F(ViewerRun, TheEnvironmentLightsTheModel) {
     const ProgramRun wrong = viewer("'" + DUCK + "' --environment=sky.png");
     EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
     EXPECT_TRUE(contains(wrong.output, "'--environment=' takes none, a .dds cube map or six images")) << wrong.output;
+}
+
+namespace {
+
+// The viewer's picture with bloom drawn black (a bloom stage of the user's that outputs nothing),
+// to find the model's own pixels.
+const char* const NO_BLOOM_STAGE = "uniform sampler2D SceneTexture;\nuniform vec4 Data;\nvarying vec2 texcoords;\n"
+                                   "void main(){\n    gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);\n}\n";
+
+struct ModelMeasures {
+    double meanLevel = 0.0;     ///< mean sRGB level of the model's pixels
+    double clippedWhite = 0.0;  ///< share of the model's pixels that are white in all channels
+    double silhouette = 0.0;    ///< pixels off the background over the model's own pixels
+};
+
+// The model's pixels are those of `withoutBloom` off its background (the rows of the overlay
+// text left out); the halo is every pixel of `picture` off the background beyond them.
+ModelMeasures measure(const sf::Image& picture, const sf::Image& withoutBloom) {
+    const sf::Color background = cornerBackground(withoutBloom);
+    const sf::Vector2u size = picture.getSize();
+    std::size_t model = 0, lit = 0, white = 0;
+    double sum = 0.0;
+    for (unsigned y = size.y / 8; y < size.y; ++y)
+        for (unsigned x = 0; x < size.x; ++x) {
+            const sf::Color c = picture.getPixel(x, y);
+            if (Viewer::test::channelDistance(c, background) > 6) ++lit;
+            if (Viewer::test::channelDistance(withoutBloom.getPixel(x, y), background) <= 6) continue;
+            ++model;
+            sum += (c.r + c.g + c.b) / 3.0;
+            if (c.r >= 254 && c.g >= 254 && c.b >= 254) ++white;
+        }
+    if (model == 0) return {};
+    return {sum / static_cast<double>(model), static_cast<double>(white) / static_cast<double>(model),
+            static_cast<double>(lit) / static_cast<double>(model)};
+}
+
+} // namespace
+
+// The textured box of glTF's sample models with the viewer's defaults: its texture's colours,
+// not white; no pixel clipped and no glow past its edges. The designed colour pipeline (the
+// game's) shows the same box white and glowing, which is what the measures would catch.
+TEST_F(ViewerRun, TheDefaultColoursShowTheTextureWithoutClippingOrHalo) {
+    const std::string box = MODELS + "/glTF2/BoxTextured-glTF/BoxTextured.gltf";
+    if (!std::filesystem::exists(box)) GTEST_SKIP() << box << " missing: install assimp-testmodels";
+    const std::filesystem::path stages = folder / "no-bloom";
+    std::filesystem::create_directories(stages);
+    std::ofstream(stages / "bloom.frag") << NO_BLOOM_STAGE;
+    const std::string noBloom = "--shader-dir='" + stages.string() + "'";
+
+    const sf::Image plain = picture(box, noBloom);
+    const ModelMeasures neutral = measure(picture(box), plain);
+    EXPECT_GT(neutral.meanLevel, 60.0);
+    EXPECT_LT(neutral.meanLevel, 130.0);
+    EXPECT_LE(neutral.clippedWhite, 0.01);
+    EXPECT_LE(neutral.silhouette, 1.01) << "a glow around the box";
+
+    const ModelMeasures designed =
+        measure(picture(box, "--tone-mapping=designed"), picture(box, "--tone-mapping=designed " + noBloom));
+    EXPECT_GT(designed.meanLevel, neutral.meanLevel + 40.0);
+    EXPECT_GT(designed.clippedWhite, 0.05);
+    EXPECT_GT(designed.silhouette, 1.04);
+
+    // One stop up is brighter; --background=environment draws the studio behind the box.
+    const sf::Image brighter = picture(box, "--exposure=1 " + noBloom);
+    EXPECT_GT(measure(brighter, plain).meanLevel, neutral.meanLevel * 1.3);
+    const sf::Image studio = picture(box, "--background=environment");
+    const sf::Color corner = studio.getPixel(studio.getSize().x - 1, studio.getSize().y - 1);
+    EXPECT_GT(Viewer::test::channelDistance(corner, cornerBackground(plain)), 20);
 }

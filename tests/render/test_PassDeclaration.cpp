@@ -15,6 +15,7 @@
 #include "render/passes/LightingPass.h"
 #include "render/passes/OverlayPass.h"
 #include "render/passes/PhysicsDebugPass.h"
+#include "render/passes/ScreenPass.h"
 #include "render/passes/SSAOPass.h"
 #include "render/passes/TiledLightingPass.h"
 #include "render/passes/ToneMapPass.h"
@@ -167,7 +168,7 @@ protected:
         return epriv::FrameContext{renderer(),      manager->glState(), gbuffer(), renderer().profiler(),
                                    *scene,          *camera,            WIDTH,     HEIGHT,
                                    true,            target->fbo,        0,         FrameImages::choose(false, false),
-                                   glm::vec3(0.0f)};
+                                   glm::vec3(0.0f), WIDTH,              HEIGHT};
     }
 };
 
@@ -237,4 +238,32 @@ TEST_F(PassBeginning, InputsAreBoundOnTheirUnitsWithTheirSamplersPointedThere) {
     context.images = FrameImages::choose(true, false);
     epriv::bindPassInputs(context, epriv::FXAAPass::declaration.inputs);
     EXPECT_EQ(cache.boundTexture(0, GL_TEXTURE_2D), gbuffer().getTexture(GBufferType::Misc).address());
+}
+
+TEST_F(PassBeginning, ViewportsFollowTheFrameOrItsTarget) {
+    // A frame drawn at 3/4 of its target: full and half follow the frame, output the target.
+    epriv::FrameContext context = frame();
+    context.width = WIDTH * 3 / 4;
+    context.height = HEIGHT * 3 / 4;
+    struct Case {
+        const char* name;
+        epriv::PassViewport viewport;
+        unsigned width, height;
+    };
+    const Case cases[] = {{"full", epriv::PassViewport::Full, WIDTH * 3 / 4, HEIGHT * 3 / 4},
+                          {"half", epriv::PassViewport::Half, WIDTH * 3 / 8, HEIGHT * 3 / 8},
+                          {"output", epriv::PassViewport::Output, WIDTH, HEIGHT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PassDeclaration pass{c.name, {}, PassTarget::output(), c.viewport, epriv::screenState(epriv::CHANNELS_RGBA),
+                                   epriv::ClearNothing};
+        epriv::beginPass(context, pass);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], static_cast<GLint>(c.width));
+        EXPECT_EQ(viewport[3], static_cast<GLint>(c.height));
+        const epriv::PassSize size = epriv::viewportSize(context, c.viewport);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
 }

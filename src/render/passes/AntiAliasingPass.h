@@ -1,7 +1,10 @@
 #pragma once
 // Anti-aliasing of the composed image on its way to the frame's target: FXAA in one pass, or SMAA
 // in three (edge detection, blending weights on the edge pixels only, neighbourhood blending).
-// Both read the current image (FrameImages) and end in the frame's target, cleared first.
+// Both read the current image (FrameImages) and end in the frame's target, cleared first, at the
+// target's size: their reads of the image go through texture coordinates (FXAA's bilinear), so
+// that they upscale a frame drawn at a render scale below 1; their neighbour offsets are texels of
+// the frame's size.
 
 #include "render/passes/PassDeclaration.h"
 
@@ -15,7 +18,7 @@ struct FXAAPass {
                                                  {PassInput::of(0, FrameImage::Current, "inTexture"),
                                                   PassInput::of(2, GBufferType::Depth, "depthTexture")},
                                                  PassTarget::output(),
-                                                 PassViewport::Full,
+                                                 PassViewport::Output,
                                                  screenState(CHANNELS_RGBA),
                                                  ClearColor};
 
@@ -57,7 +60,7 @@ struct SMAAPass {
         "SMAA blend",
         {PassInput::of(0, FrameImage::Current, "textureMap"), PassInput::of(1, GBufferType::Normal, "blend_tex")},
         PassTarget::output(),
-        PassViewport::Full,
+        PassViewport::Output,
         screenState(CHANNELS_RGBA),
         ClearColor};
 

@@ -6,6 +6,22 @@
 
 namespace Engine::epriv {
 
+namespace {
+
+// The linear pipeline blooms what the tone mapper will push past display white: the light times
+// the exposure of the curves that scale it first. The designed one blooms by its own curve.
+glm::vec4 bloomData(const Renderer& renderer) {
+    const BloomSettings& bloom = renderer.bloom;
+    const HDRSettings& hdr = renderer.hdr;
+    if (renderer.colorPipeline != ColorPipeline::Linear)
+        return {bloom.scale, bloom.threshold, bloom.exposure, 0.0f};
+    const bool scaledCurve = hdr.enabled && (hdr.algorithm == HDRToneMapAlgorithm::Neutral ||
+                                             hdr.algorithm == HDRToneMapAlgorithm::Exposure);
+    return {bloom.scale, bloom.linearThreshold, scaledCurve ? hdr.exposure : 1.0f, 1.0f};
+}
+
+} // namespace
+
 void BloomPass::draw(FrameContext& frame) {
     Renderer& renderer = frame.renderer;
     if (!renderer.lightingEnabled) {
@@ -15,7 +31,7 @@ void BloomPass::draw(FrameContext& frame) {
     const BloomSettings& bloom = renderer.bloom;
     beginPass(frame, declaration);
     ScreenPass(frame, declaration, *renderer.program(RendererProgram::DeferredBloom))
-        .uniform("Data", glm::vec4(bloom.scale, bloom.threshold, bloom.exposure, 0.0f))
+        .uniform("Data", bloomData(renderer))
         .draw();
 
     for (int i = 0; i < bloom.blurPasses; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
-// Bloom: the part of the linear light above a threshold into the rgb of `Bloom` at half size,
-// then a separable blur that ping-pongs between the rgb of `Bloom` and `GodRays` (the god-ray
+// Bloom: the part of the linear light above a threshold (by the colour pipeline's curve) into the
+// rgb of `Bloom` at half size, then a separable blur that ping-pongs between the rgb of `Bloom` and `GodRays` (the god-ray
 // colour there was consumed by the tone mapping). The final pass adds it to the image.
 
 #include "render/passes/PassDeclaration.h"

@@ -1,7 +1,7 @@
 #pragma once
 // FrameContext: what every pass of one frame is given: the state cache, the geometry buffer, the
 // renderer (its programs, built-in resources and settings), the scene and camera being drawn, the
-// frame's size and target, and which G-buffer targets hold the frame's images. Built by
+// frame's size, its target and the target's size, and which G-buffer targets hold the frame's images. Built by
 // `Renderer::render` for one frame and handed to each pass's `draw`. Main thread only.
 
 #include "render/GBuffer.h"
@@ -72,6 +72,10 @@ struct FrameContext {
     FrameImages images;
     /// The camera body's position, which the frame's light and instance data are relative to.
     glm::vec3 cameraPosition;
+    /// The size of the frame's target: larger than the frame's under a render scale below 1,
+    /// when the passes that draw into the target (PassViewport::Output) upscale the frame.
+    unsigned outputWidth;
+    unsigned outputHeight;
 };
 
 } // namespace Engine::epriv

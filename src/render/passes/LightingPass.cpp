@@ -136,7 +136,9 @@ void ImageBasedLightPass::draw(FrameContext& frame) {
     beginPass(frame, declaration);
     ScreenPass pass(frame, declaration, *renderer.program(RendererProgram::DeferredLightGI));
     sendMaterials();
-    pass.uniform("ScreenData", glm::vec4(renderer.imageBasedLight.packed(), renderer.gamma,
+    // The designed pipeline raises the ambient light to 1 / gamma; the linear one keeps it linear.
+    const float ambientGamma = renderer.colorPipeline == ColorPipeline::Linear ? 1.0f : renderer.gamma;
+    pass.uniform("ScreenData", glm::vec4(renderer.imageBasedLight.packed(), ambientGamma,
                                          static_cast<float>(frame.width), static_cast<float>(frame.height)))
         .draw();
 }

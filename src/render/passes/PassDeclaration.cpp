@@ -52,6 +52,16 @@ GBufferType resolve(const FrameContext& frame, const PassTarget::Buffer& buffer)
 
 } // namespace
 
+PassSize viewportSize(const FrameContext& frame, PassViewport viewport) {
+    switch (viewport) {
+    case PassViewport::Half: return PassSize::half(frame.width, frame.height);
+    case PassViewport::Output: return PassSize::full(frame.outputWidth, frame.outputHeight);
+    case PassViewport::Full:
+    case PassViewport::Target: break;
+    }
+    return PassSize::full(frame.width, frame.height);
+}
+
 void beginPass(FrameContext& frame, const PassDeclaration& pass) {
     const PassTarget& target = pass.target;
     switch (target.framebuffer) {
@@ -80,8 +90,7 @@ void beginPass(FrameContext& frame, const PassDeclaration& pass) {
     }
 
     if (pass.viewport != PassViewport::Target) {
-        const PassSize size = pass.viewport == PassViewport::Half ? PassSize::half(frame.width, frame.height)
-                                                                  : PassSize::full(frame.width, frame.height);
+        const PassSize size = viewportSize(frame, pass.viewport);
         frame.cache.setViewport(0, 0, static_cast<int>(size.width), static_cast<int>(size.height));
     }
 }

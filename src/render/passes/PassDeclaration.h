@@ -19,6 +19,7 @@
 namespace Engine::epriv {
 
 struct FrameContext;
+struct PassSize;
 
 /// The roles the G-buffer's colour targets take in the second half of the frame.
 enum class FrameImage : std::uint8_t {
@@ -134,6 +135,9 @@ enum class PassViewport : std::uint8_t {
     Full,   ///< the frame's size
     Half,   ///< the small framebuffer's size: each side halved, truncated (PassSize::half)
     Target, ///< the size its framebuffer sets when bound (left as it is on the frame's target)
+    /// The frame's target's size, which is larger than the frame's under a render scale below 1:
+    /// a pass drawn so reads the frame's images through texture coordinates and upscales them.
+    Output,
 };
 
 /// The two halves of a separable blur.
@@ -172,6 +176,9 @@ struct PassDeclaration {
     PassState state{};
     std::uint8_t clear = ClearNothing;
 };
+
+/// The size a pass of `viewport` draws at in `frame` (the frame's for `Target`).
+[[nodiscard]] PassSize viewportSize(const FrameContext& frame, PassViewport viewport);
 
 /**
  * @brief Begins a pass: binds its target (selecting its draw buffers), applies its state through

@@ -13,8 +13,7 @@
 namespace Engine::epriv {
 
 ScreenPass::ScreenPass(FrameContext& context, const PassDeclaration& pass, ShaderP& program)
-    : frame(context), m_Size(pass.viewport == PassViewport::Half ? PassSize::half(context.width, context.height)
-                                                                 : PassSize::full(context.width, context.height)) {
+    : frame(context), m_Size(viewportSize(context, pass.viewport)) {
     program.bind();
     bindPassInputs(frame, pass.inputs);
 }

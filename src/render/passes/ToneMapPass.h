@@ -1,7 +1,8 @@
 #pragma once
 // Tone mapping and the final composition: the HDR pass turns the accumulated light into a
 // displayable image in `Misc`; the final pass adds bloom and fog on the way to the image under
-// anti-aliasing or the frame's target. With nothing between them (no depth of field), one
+// anti-aliasing or the frame's target (and, in the linear colour pipeline, encodes the image to
+// sRGB, the frame's only encoding). With nothing between them (no depth of field), one
 // composed pass does both, reading each pixel's light once and writing the image once.
 
 #include "render/passes/PassDeclaration.h"
@@ -46,7 +47,7 @@ struct FinalPass {
         screenState(CHANNELS_RGBA),
         ClearNothing};
     static constexpr PassDeclaration toOutput{"Final, to the target", toImage.inputs,          PassTarget::output(),
-                                              PassViewport::Full,     screenState(CHANNELS_RGBA), ClearColor};
+                                              PassViewport::Output,   screenState(CHANNELS_RGBA), ClearColor};
 
     /// @param toTarget into the frame's target instead of the current image.
     static void draw(FrameContext& frame, bool toTarget);
@@ -62,7 +63,7 @@ struct ComposedFinalPass {
                                              screenState(CHANNELS_RGBA),
                                              ClearNothing};
     static constexpr PassDeclaration toOutput{"Composed final, to the target", toImage.inputs,
-                                              PassTarget::output(),            PassViewport::Full,
+                                              PassTarget::output(),            PassViewport::Output,
                                               screenState(CHANNELS_RGBA),      ClearColor};
 
     static void draw(FrameContext& frame, bool toTarget);

@@ -147,7 +147,10 @@ void main(){
 }
 )GLSL";
 
-// Data: x scale, y threshold, z exposure.
+// Data: x scale, y threshold, z exposure, w curve. Curve 0 (the designed one): the light is
+// exposed as 1 - exp(-light z) and blooms above the threshold, so that even moderate light glows.
+// Curve 1 (the linear colour pipeline): light z is the light as the tone mapper exposes it, where
+// 1 is display white, and only what lies above the threshold blooms.
 extern const std::string_view bloomFragment = R"GLSL(
 uniform sampler2D SceneTexture;
 uniform vec4 Data;
@@ -156,13 +159,14 @@ varying vec2 texcoords;
 
 void main(){
     vec3 sceneColor = texture2D(SceneTexture, texcoords).rgb;
-    vec3 exposed = ConstantOneVec3 - exp(-sceneColor * Data.z);
+    vec3 exposed = Data.w == 1.0 ? sceneColor * Data.z : ConstantOneVec3 - exp(-sceneColor * Data.z);
     gl_FragColor = vec4(max(ConstantZeroVec3, exposed - Data.y) * Data.x, 1.0);
 }
 )GLSL";
 
 // HDRInfo: x exposure, y tone mapping on (1), z god-ray strength, w curve (0 Reinhard,
-// 1 filmic, 2 exposure, 3 Uncharted). Has: x god rays, y lighting. Unlit pixels (and every
+// 1 filmic, 2 exposure, 3 Uncharted, 4 Khronos PBR Neutral of the light times the exposure).
+// Has: x god rays, y lighting. Unlit pixels (and every
 // pixel when lighting is off) show their diffuse colour as it is: only light is tone mapped.
 // The tone mapping is a function, so that the final pass can run it in place of reading the
 // HDR pass's output (the composed final pass, without depth of field between them).
@@ -185,6 +189,24 @@ vec3 Uncharted(vec3 x){
     return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
 }
 
+// Khronos PBR Neutral: colours below 0.76 keep their hue and value (less a small offset that
+// deepens the darks), brighter ones are compressed towards white and slightly desaturated.
+vec3 PBRNeutral(vec3 color){
+    const float startCompression = 0.8 - 0.04;
+    const float desaturation = 0.15;
+    float x = min(color.r, min(color.g, color.b));
+    float offset = x < 0.08 ? x - 6.25 * x * x : 0.04;
+    color -= offset;
+    float peak = max(color.r, max(color.g, color.b));
+    if(peak < startCompression)
+        return color;
+    const float d = 1.0 - startCompression;
+    float newPeak = 1.0 - d * d / (peak + d - startCompression);
+    color *= newPeak / peak;
+    float g = 1.0 - 1.0 / (desaturation * (peak - newPeak) + 1.0);
+    return mix(color, vec3(newPeak), g);
+}
+
 vec3 ToneMappedScene(vec2 uv){
     vec3 diffuse = texture2D(gDiffuseMap, uv).rgb;
     vec3 lighting = texture2D(lightingBuffer, uv).rgb;
@@ -202,6 +224,8 @@ vec3 ToneMappedScene(vec2 uv){
         }else if(HDRInfo.w == 3.0){
             const float W = 11.2;
             lighting = HDRInfo.x * Uncharted(lighting) / Uncharted(vec3(W));
+        }else if(HDRInfo.w == 4.0){
+            lighting = PBRNeutral(lighting * HDRInfo.x);
         }
     }
     if(Has.x == 1)
@@ -298,7 +322,9 @@ void main(){
 )GLSL";
 
 // Bloom is added, then fog: none nearer than FogDistNull, full FogColor beyond
-// FogDistNull + FogDistBlend, smoothstep in between.
+// FogDistNull + FogDistBlend, smoothstep in between. With OutputSRGB == 1 (the linear colour
+// pipeline) the image is linear light up to here and is encoded to sRGB, the one encoding of
+// the frame; otherwise its values go to the target as they are.
 // With COMPOSED, the scene is tone mapped here (the HDR functions precede this source) instead
 // of read from the HDR pass's output.
 extern const std::string_view finalFragment = R"GLSL(
@@ -312,6 +338,7 @@ uniform sampler2D gDepthMap;
 
 uniform int HasBloom;
 uniform int HasFog;
+uniform int OutputSRGB;
 uniform vec4 FogColor;
 uniform float FogDistNull;
 uniform float FogDistBlend;
@@ -334,6 +361,12 @@ void main(){
         float omega = smoothstep(0.0, 1.0, (FogDistBlend - (distVoid - distFrag)) / FogDistBlend);
         vec4 fogColor = FogColor * clamp(omega, 0.0, 1.0);
         result = PaintersAlgorithm(fogColor, result);
+    }
+    if(OutputSRGB == 1){
+        vec3 linear = clamp(result.rgb, 0.0, 1.0);
+        vec3 low = linear * 12.92;
+        vec3 high = 1.055 * pow(linear, vec3(1.0 / 2.4)) - 0.055;
+        result.rgb = mix(high, low, vec3(lessThanEqual(linear, vec3(0.0031308))));
     }
     gl_FragColor = result;
 }

@@ -44,6 +44,9 @@ uniform samplerCube RefractionTexture;
 
 uniform vec4 MaterialBasePropertiesOne;
 uniform int Shadeless;
+// x: alpha cut-off (0 draws every pixel), y: 1 for a double-sided material, whose back faces
+// show with their normal turned towards the viewer.
+uniform vec2 MaterialSurface;
 uniform vec4 MaterialDataA;
 uniform vec4 FirstConditionals;
 uniform vec4 SecondConditionals;
@@ -121,6 +124,12 @@ void main(){
         color *= diffuseSample;
     else
         color *= vec4(Material_F0AndID.rgb, 1.0);
+    // A cut-out pixel is either left out or drawn opaque.
+    if(MaterialSurface.x > 0.0){
+        if(color.a < MaterialSurface.x)
+            discard;
+        color.a = 1.0;
+    }
 
 #ifndef WITHOUT_NORMAL_MAP
     if(FirstConditionals.y > 0.9)
@@ -146,6 +155,8 @@ void main(){
     }
 #endif
 
+    if(MaterialSurface.y > 0.5 && !gl_FrontFacing)
+        N = -N;
     vec2 encodedNormal = EncodeOctahedron(N);
 #ifndef WITHOUT_GLOW_MAP
     if(FirstConditionals.z > 0.5)
