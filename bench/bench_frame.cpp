@@ -9,7 +9,8 @@
 //   4. the floor: one full-screen pass that samples one RGBA16F texture and writes RGBA8 at the
 //      window's size, drawn FLOOR_DRAWS times;
 //   5. each pass's floor: the full-screen draws the pass makes, each with the same target size
-//      (full or half), the same target formats and the same number of texture reads per pixel,
+//      (the window's, or a half, quarter, ... of it), the same target formats and the same number
+//      of texture reads per pixel,
 //      and nothing else (no blending, depth or stencil, no arithmetic beyond summing the reads).
 //   6. between 3 and 4: each quality preset (low, medium, high) for PRESET_WARM_UP frames and
 //      PRESET_MEASURED measured ones, then the high preset holding 30 frames a second by dynamic
@@ -36,6 +37,7 @@
 #include "render/GpuPassProfiler.h"
 #include "render/Renderer.h"
 #include "render/RenderQuality.h"
+#include "render/passes/BloomChainPass.h"
 #include "support/AllocationCounter.h"
 
 #include <GL/glew.h>
@@ -227,7 +229,7 @@ FloorTimes measureFloor() {
 
 /// One full-screen draw of a pass's floor: its target size, formats and reads per pixel.
 struct FloorDraw {
-    bool half = false;                   ///< half the window's size on each side
+    unsigned divisor = 1;                ///< the window's size divided by this on each side
     std::vector<GLenum> formats;         ///< one colour target per format
     int reads = 0;                       ///< texture reads per pixel
     int count = 1;                       ///< how many times the pass draws this
@@ -249,36 +251,43 @@ std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) 
     const std::vector<GLenum> gbufferTargets = {GL_RGB8, GL_RGBA16F, GL_RGBA8}; // diffuse, normal, misc
     std::vector<PassFloor> shapes;
     // Geometry: the scene's pixels into the three targets, one material texture read.
-    shapes.push_back({GpuPass::Geometry, {{false, gbufferTargets, 1, 1}}});
+    shapes.push_back({GpuPass::Geometry, {{1, gbufferTargets, 1, 1}}});
     // Sky: the pixels nothing covered, into the same targets, nothing read.
-    shapes.push_back({GpuPass::Sky, {{false, gbufferTargets, 0, 1}}});
+    shapes.push_back({GpuPass::Sky, {{1, gbufferTargets, 0, 1}}});
     // God rays: the half-size clear, and the radial samples when a source is set.
     const bool rays = renderer.godRays.enabled && renderer.godRays.object != nullptr;
-    shapes.push_back({GpuPass::GodRays, {{true, {GL_RGBA8}, rays ? renderer.godRays.samples : 0, 1}}});
-    // SSAO: depth, normal and noise, four depth reads per sample; then the separable blur.
+    shapes.push_back({GpuPass::GodRays, {{2, {GL_RGBA8}, rays ? renderer.godRays.samples : 0, 1}}});
+    // SSAO at its reduced size: the view depth (one read), the occlusion (normal, centre and
+    // the samples), the five-tap blurs; then the upsample to the window (depth and four texels).
     if (renderer.ssao.enabled) {
-        PassFloor ssao{GpuPass::SSAO, {{true, {GL_RGBA8}, 3 + 4 * std::clamp(renderer.ssao.samples, 0, 16), 1}}};
+        const auto d = static_cast<unsigned>(std::max(renderer.ssao.resolutionDivisor, 1));
+        const int samples = std::clamp(renderer.ssao.samples, 1, Engine::SSAOSettings::MAX_SAMPLES);
+        PassFloor ssao{GpuPass::SSAO, {{d, {GL_R32F}, 1, 1}, {d, {GL_RG16F}, 2 + samples, 1}}};
         if (renderer.ssao.blurEnabled && renderer.ssao.blurPasses > 0)
-            ssao.draws.push_back({true, {GL_RGBA8}, 18, 2 * renderer.ssao.blurPasses});
+            ssao.draws.push_back({d, {GL_RG16F}, 5, 2 * renderer.ssao.blurPasses});
+        ssao.draws.push_back({1, {GL_RGBA8}, 5, 1});
         shapes.push_back(ssao);
     }
     // Stencil: one normal read per pixel.
-    shapes.push_back({GpuPass::Stencil, {{false, {GL_RGBA8}, 1, 1}}});
+    shapes.push_back({GpuPass::Stencil, {{1, {GL_RGBA8}, 1, 1}}});
     // Lighting: the five geometry-buffer inputs of each pixel, once, into the light target.
-    shapes.push_back({GpuPass::Lighting, {{false, {GL_RGB16F}, 5, 1}}});
+    shapes.push_back({GpuPass::Lighting, {{1, {GL_RGB16F}, 5, 1}}});
     // Image-based light: four geometry-buffer inputs, two cube maps and the BRDF table.
-    shapes.push_back({GpuPass::ImageBasedLight, {{false, {GL_RGB16F}, 7, 1}}});
+    shapes.push_back({GpuPass::ImageBasedLight, {{1, {GL_RGB16F}, 7, 1}}});
     // HDR, a pass of its own only with depth of field: light, diffuse and normal (and the god
     // rays when on) into misc.
     const int toneMapReads = renderer.godRays.enabled ? 4 : 3;
-    if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::HDR, {{false, {GL_RGBA8}, toneMapReads, 1}}});
-    // Bloom: the light into the half-size target, then the separable blur.
+    if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::HDR, {{1, {GL_RGBA8}, toneMapReads, 1}}});
+    // Bloom: the light into the quarter-size first level (four reads), each further level from
+    // the one above (four reads), then each level but the smallest on the way up (five reads).
     if (renderer.bloom.enabled) {
-        PassFloor bloom{GpuPass::Bloom, {{true, {GL_RGBA8}, 1, 1}}};
-        if (renderer.bloom.blurPasses > 0) bloom.draws.push_back({true, {GL_RGBA8}, 18, 2 * renderer.bloom.blurPasses});
+        const int levels = Engine::epriv::BloomChainPass::levelCount(renderer.bloom.levels, WIDTH, HEIGHT);
+        PassFloor bloom{GpuPass::Bloom, {{4, {GL_RGBA16F}, 4, 1}}};
+        for (int i = 1; i < levels; ++i) bloom.draws.push_back({4u << i, {GL_RGBA16F}, 4, 1});
+        for (int i = levels - 2; i >= 0; --i) bloom.draws.push_back({4u << i, {GL_RGBA16F}, 5, 1});
         shapes.push_back(bloom);
     }
-    if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::DepthOfField, {{false, {GL_RGB16F}, 42, 1}}});
+    if (renderer.depthOfField.enabled) shapes.push_back({GpuPass::DepthOfField, {{1, {GL_RGB16F}, 42, 1}}});
     // Final: the image (tone mapped here without depth of field) and bloom, and depth with fog,
     // into an 8-bit target (misc under anti-aliasing, the window without); after depth of field,
     // into the light target.
@@ -286,10 +295,10 @@ std::vector<PassFloor> passFloorShapes(const Engine::epriv::Renderer& renderer) 
     const int finalReads = (renderer.depthOfField.enabled ? 1 : toneMapReads) + (renderer.bloom.enabled ? 1 : 0) +
                            (renderer.fog.enabled ? 1 : 0);
     const bool wide = antiAliased && renderer.depthOfField.enabled;
-    shapes.push_back({GpuPass::Final, {{false, {wide ? GLenum(GL_RGB16F) : GLenum(GL_RGBA8)}, finalReads, 1}}});
+    shapes.push_back({GpuPass::Final, {{1, {wide ? GLenum(GL_RGB16F) : GLenum(GL_RGBA8)}, finalReads, 1}}});
     // FXAA: depth, five neighbours and four taps along the edge into the window.
     if (renderer.antiAliasingAlgorithm == Engine::epriv::AntiAliasingAlgorithm::FXAA)
-        shapes.push_back({GpuPass::FXAA, {{false, {GL_RGBA8}, 10, 1}}});
+        shapes.push_back({GpuPass::FXAA, {{1, {GL_RGBA8}, 10, 1}}});
     return shapes;
 }
 
@@ -313,6 +322,8 @@ GLenum pixelFormatOf(GLenum internalFormat) {
     switch (internalFormat) {
     case GL_RGB8:
     case GL_RGB16F: return GL_RGB;
+    case GL_R32F: return GL_RED;
+    case GL_RG16F: return GL_RG;
     default: return GL_RGBA;
     }
 }
@@ -355,8 +366,8 @@ void measurePassFloors(std::vector<PassFloor>& shapes) {
         bool ok = true;
         for (const FloorDraw& draw : shape.draws) {
             Prepared p;
-            p.width = static_cast<GLsizei>(draw.half ? WIDTH / 2 : WIDTH);
-            p.height = static_cast<GLsizei>(draw.half ? HEIGHT / 2 : HEIGHT);
+            p.width = static_cast<GLsizei>(std::max(WIDTH / draw.divisor, 1u));
+            p.height = static_cast<GLsizei>(std::max(HEIGHT / draw.divisor, 1u));
             p.count = draw.count;
             glGenFramebuffers(1, &p.framebuffer);
             glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);

@@ -4,17 +4,21 @@
 // camera, so that about one in nine passes culling, as in a scene that surrounds the player.
 //
 // Timed per frame: the scene's update (logic, body refresh, camera planes, culling), the ordering
-// of the render graph nearest first with the writing of the visible cubes' per-instance records
-// (on the workers), and the submission of the draw calls to OpenGL without waiting for the GPU:
+// of the render graph nearest first (on the workers), and the submission without waiting for the
+// GPU: the camera block filled as the main frame fills it, then the renderer's geometry pass into
+// its geometry buffer, which writes the visible cubes' per-instance records and draws them
 // instanced (one call per run of plain instances of a mesh) or, with instancing off, one call per
-// visible cube. Submission needs a context: the benchmark makes a hidden one
+// visible cube, and the background. Submission needs a context: the benchmark makes a hidden one
 // and sets the renderer up once, so run it with a display (tools/with-display.sh). The counters
 // split the frame into its parts, each in nanoseconds per object, on the wall clock and in CPU time
 // of all the process's threads (`*_cpu_ns`, which a busy machine does not inflate); `visible` is
 // the share of objects drawn, `draw_calls` the calls per frame and `submit_share` the submission's
 // part of the frame's CPU time. `engine_heap_allocations` and `driver_heap_allocations` count the
 // heap blocks of one more frame after the timed ones, told apart by who asked for them: the GL
-// driver itself, or anything else (the engine, the C++ library) on any thread.
+// driver itself, or anything else (the engine, the C++ library) on any thread. `drawn_pixels`
+// counts the pixels of the geometry buffer (256 x 192) that a cube covers in the last frame, read
+// back from its depth target: a frame that draws nothing fails the benchmark. `full_frame_ns` is
+// the whole frame with the glFinish that waits for the driver's drawing, per object as the others.
 // Mesa's llvmpipe draws on the CPU: run with LP_NUM_THREADS=0 so that its rasterising happens at
 // the untimed finish between frames on the main thread and not beside the engine's workers.
 //
@@ -33,8 +37,8 @@
 #include "ecs/Scene.h"
 #include "ecs/SceneManager.h"
 #include "gl/GLContextVersion.h"
-#include "render/InstanceBuffer.h"
-#include "render/RenderGraphDrawing.h"
+#include "render/GBuffer.h"
+#include "resources/Texture.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "resources/Handle.h"
@@ -47,6 +51,7 @@
 #include <SFML/Window/Context.hpp>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +105,6 @@ struct Engine3D {
         manager->onContextCreated(WIDTH, HEIGHT);
         scenes = std::make_unique<SceneManager>();
         quietly([this] { manager->renderer().init(); });
-        instances = std::make_unique<epriv::InstanceBuffer>(manager->glState());
         ready = true;
     }
 
@@ -109,7 +113,6 @@ struct Engine3D {
     std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<epriv::RenderManager> manager;
     std::unique_ptr<SceneManager> scenes; // owns the scenes
-    std::unique_ptr<epriv::InstanceBuffer> instances;
     bool ready = false;
 };
 
@@ -179,7 +182,7 @@ struct FrameTimes {
     double updateCpu = 0, sortCpu = 0, submitCpu = 0;
     double engineMainCpu = 0; // the main thread's own CPU time in update and sort
 };
-void frame(Scene& scene, Camera& camera, epriv::InstanceBuffer* instances, FrameTimes& times) {
+void frame(Scene& scene, Camera& camera, bool instanced, FrameTimes& times) {
     const double dt = 1.0 / 60.0;
     const Clock::time_point t0 = Clock::now();
     const double c0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -188,17 +191,16 @@ void frame(Scene& scene, Camera& camera, epriv::InstanceBuffer* instances, Frame
     const Clock::time_point t1 = Clock::now();
     const double c1 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const glm::vec3 eye = camera.getComponent<ComponentBody>()->position();
-    for (const auto& node : scene.renderGraph(0)) {
-        node->sort(eye);
-        if (instances != nullptr) epriv::prepareRenderGraphNode(*node, eye);
-    }
+    for (const auto& node : scene.renderGraph(0)) node->sort(eye);
     const Clock::time_point t2 = Clock::now();
     const double c2 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double m2 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    // As the geometry pass: the program first follows what the scene draws (a relink only when
-    // that changed).
-    if (Engine3D::get()->manager->renderer().updateGeometryInputs(scene)) Material::forgetCurrent();
-    for (const auto& node : scene.renderGraph(0)) Engine::epriv::drawRenderGraphNode(*node, instances);
+    // As the main frame: the camera block first (without it every vertex lands at the origin and
+    // nothing is drawn), then the geometry pass, which prepares the instanced records itself.
+    epriv::Renderer& renderer = Engine3D::get()->manager->renderer();
+    renderer.instancing = instanced;
+    renderer.uploadCameraBlock(camera);
+    renderer.geometryPass(*renderer.gbuffer(), scene, camera);
     const Clock::time_point t3 = Clock::now();
     const double c3 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     times.update += nanoseconds(t1 - t0);
@@ -212,7 +214,7 @@ void frame(Scene& scene, Camera& camera, epriv::InstanceBuffer* instances, Frame
     for (const auto& node : scene.renderGraph(0))
         for (const auto& materialNode : node->materialNodes)
             for (const auto& meshNode : materialNode->meshNodes) {
-                if (instances != nullptr) {
+                if (instanced) {
                     times.drawCalls += static_cast<double>(meshNode->steps.size());
                     continue;
                 }
@@ -228,26 +230,28 @@ void BM_SceneFrame(benchmark::State& state) {
     }
     const auto count = static_cast<std::size_t>(state.range(0));
     const auto workers = static_cast<unsigned>(state.range(1));
-    epriv::InstanceBuffer* instances = state.range(2) != 0 ? engine->instances.get() : nullptr;
+    const bool instanced = state.range(2) != 0;
     epriv::ThreadManager pool(workers); // the parallel updates use it
     SceneOfObjects& world = sceneOf(*engine, count);
     epriv::RenderManager& manager = *engine->manager;
     manager.bindFramebuffer(0);
     manager.setViewport(0, 0, static_cast<int>(WIDTH), static_cast<int>(HEIGHT));
     FrameTimes warmUp; // the new objects' notifications and the driver's first compilations
-    frame(*world.scene, *world.camera, instances, warmUp);
+    frame(*world.scene, *world.camera, instanced, warmUp);
     glFinish();
 
     FrameTimes times;
-    double mainCpu = 0, processCpu = 0;
+    double mainCpu = 0, processCpu = 0, fullFrame = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         const double main0 = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         const double process0 = cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        frame(*world.scene, *world.camera, instances, times);
+        frame(*world.scene, *world.camera, instanced, times);
         mainCpu += cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - main0;
         processCpu += cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         state.PauseTiming();
         glFinish(); // the driver finishes its work between frames, as at a buffer swap
+        fullFrame += nanoseconds(Clock::now() - start);
         state.ResumeTiming();
     }
     // Telling the driver's blocks apart costs a library lookup each: not in the timed frames.
@@ -255,10 +259,19 @@ void BM_SceneFrame(benchmark::State& state) {
     bench::setClassifying(true);
     const bench::AllocationCount before = bench::allocationCount();
     FrameTimes untimed;
-    frame(*world.scene, *world.camera, instances, untimed);
+    frame(*world.scene, *world.camera, instanced, untimed);
     const bench::AllocationCount allocations = bench::allocationCount() - before;
     bench::setClassifying(false);
     glFinish();
+    // The pixels the cubes cover: nearer than the far plane, to which the pass clears the depth
+    // (the background is drawn at the far plane).
+    const epriv::GBuffer& gbuffer = *manager.renderer().gbuffer();
+    std::vector<float> depth(static_cast<std::size_t>(gbuffer.width()) * gbuffer.height());
+    gbuffer.getTexture(epriv::GBufferType::Depth).bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    const auto drawnPixels = static_cast<double>(std::count_if(depth.begin(), depth.end(), [](float d) { return d < 1.0f; }));
+    if (drawnPixels == 0) state.SkipWithError("the frame drew no pixel: its figures would time a draw that never happens");
     std::size_t drawn = 0;
     for (const auto& object : world.objects)
         drawn += object->getComponent<ComponentModel>()->getMeshInstance(0)->passedRenderCheck ? 1 : 0;
@@ -285,6 +298,8 @@ void BM_SceneFrame(benchmark::State& state) {
     const double frameCpu = times.updateCpu + times.sortCpu + times.submitCpu;
     state.counters["total_cpu_ns"] = frameCpu * perObject;
     state.counters["submit_share"] = frameCpu > 0 ? times.submitCpu / frameCpu : 0.0;
+    state.counters["drawn_pixels"] = drawnPixels;
+    state.counters["full_frame_ns"] = fullFrame * perObject;
 }
 BENCHMARK(BM_SceneFrame)
     ->ArgNames({"objects", "workers", "instancing"})

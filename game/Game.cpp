@@ -9,13 +9,12 @@
 #include "ecs/SceneManager.h"
 #include "core/EngineWindow.h"
 #include "core/EventManager.h"
+#include "core/platform/WindowEvent.h"
 #include "core/ThreadManager.h"
 #include "render/Renderer.h"
 #include "resources/Material.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
-
-#include <SFML/Window/Keyboard.hpp>
 
 #include <string>
 #include <vector>
@@ -24,10 +23,12 @@ namespace Game {
 
 namespace {
 
-static_assert(sf::Keyboard::Space == 57 && sf::Keyboard::Escape == 36 && sf::Keyboard::F6 == 90);
-static_assert(sf::Keyboard::F7 == 91 && sf::Keyboard::F8 == 92 && sf::Keyboard::F9 == 93 && sf::Keyboard::F10 == 94);
-static_assert(sf::Keyboard::X == 23 && sf::Keyboard::LAlt == 39 && sf::Keyboard::RAlt == 43);
-static_assert(sf::Keyboard::F5 == 89 && sf::Keyboard::F11 == 95);
+using Keyboard = Engine::epriv::platform::Keyboard;
+
+static_assert(Keyboard::Space == 57 && Keyboard::Escape == 36 && Keyboard::F6 == 90);
+static_assert(Keyboard::F7 == 91 && Keyboard::F8 == 92 && Keyboard::F9 == 93 && Keyboard::F10 == 94);
+static_assert(Keyboard::X == 23 && Keyboard::LAlt == 39 && Keyboard::RAlt == 43);
+static_assert(Keyboard::F5 == 89 && Keyboard::F11 == 95);
 
 // The first mesh of a model file, or the null handle when the file gave none (the loader has
 // already said why in one line).
@@ -47,11 +48,11 @@ void makeShadeless(Engine::ResourceManager& resources, Engine::Handle handle) {
     if (Engine::Material* m = resources.get<Engine::Material>(handle)) m->setShadeless(true);
 }
 
-bool pressedThisFrame(Engine::epriv::EventManager& events, sf::Keyboard::Key key) {
+bool pressedThisFrame(Engine::epriv::EventManager& events, Keyboard::Key key) {
     return events.isKeyDownOnce(static_cast<std::uint32_t>(key));
 }
 
-bool held(Engine::epriv::EventManager& events, sf::Keyboard::Key key) {
+bool held(Engine::epriv::EventManager& events, Keyboard::Key key) {
     return events.isKeyDown(static_cast<std::uint32_t>(key));
 }
 
@@ -116,27 +117,27 @@ void initLogic() {
 
 void update(const double&) {
     Engine::epriv::EventManager& events = *Engine::epriv::Core::eventManager;
-    if (pressedThisFrame(events, sf::Keyboard::Space)) Engine::pause(!Engine::paused());
-    if (events.isKeyDown(static_cast<std::uint32_t>(sf::Keyboard::Escape))) Engine::stop();
-    if (pressedThisFrame(events, sf::Keyboard::F6))
+    if (pressedThisFrame(events, Keyboard::Space)) Engine::pause(!Engine::paused());
+    if (events.isKeyDown(static_cast<std::uint32_t>(Keyboard::Escape))) Engine::stop();
+    if (pressedThisFrame(events, Keyboard::F6))
         if (Engine::EngineWindow* window = Engine::epriv::Core::resourceManager->getWindow())
             window->setFullscreen(!window->isFullscreen());
-    if (pressedThisFrame(events, sf::Keyboard::F5))
+    if (pressedThisFrame(events, Keyboard::F5))
         if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer)
             renderer->drawPhysicsDebug = !renderer->drawPhysicsDebug;
     // Anti-aliasing, SSAO and the timing report.
     if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) {
         using Engine::epriv::AntiAliasingAlgorithm;
-        if (pressedThisFrame(events, sf::Keyboard::F7)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::None);
-        if (pressedThisFrame(events, sf::Keyboard::F8)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::SMAA);
-        if (pressedThisFrame(events, sf::Keyboard::F9)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::FXAA);
-        if (pressedThisFrame(events, sf::Keyboard::F10)) renderer->ssao.enabled = !renderer->ssao.enabled;
+        if (pressedThisFrame(events, Keyboard::F7)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::None);
+        if (pressedThisFrame(events, Keyboard::F8)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::SMAA);
+        if (pressedThisFrame(events, Keyboard::F9)) setAntiAliasing(*renderer, AntiAliasingAlgorithm::FXAA);
+        if (pressedThisFrame(events, Keyboard::F10)) renderer->ssao.enabled = !renderer->ssao.enabled;
     }
-    if (pressedThisFrame(events, sf::Keyboard::X) &&
-        (held(events, sf::Keyboard::LAlt) || held(events, sf::Keyboard::RAlt)) && overlay != nullptr)
+    if (pressedThisFrame(events, Keyboard::X) &&
+        (held(events, Keyboard::LAlt) || held(events, Keyboard::RAlt)) && overlay != nullptr)
         overlay->shown = !overlay->shown;
     // The GPU time of each pass under the timing report.
-    if (pressedThisFrame(events, sf::Keyboard::F11) && overlay != nullptr)
+    if (pressedThisFrame(events, Keyboard::F11) && overlay != nullptr)
         overlay->setProfileShown(!overlay->profileShown);
 }
 

@@ -24,7 +24,7 @@ float windowAspectRatio() {
     const Engine::ResourceManager* resources = Engine::epriv::Core::resourceManager;
     const Engine::EngineWindow* window = resources ? resources->getWindow() : nullptr;
     if (window != nullptr) {
-        const sf::Vector2u size = window->getSize();
+        const Engine::epriv::platform::Vector2u size = window->getSize();
         if (size.y != 0) return static_cast<float>(size.x) / static_cast<float>(size.y);
     }
     return 1024.0f / 768.0f;

@@ -6,18 +6,20 @@
 
 #include "core/EngineGlobals.h"
 #include "core/EventManager.h"
+#include "core/platform/WindowEvent.h"
 #include "ecs/ComponentBody.h"
 #include "ecs/ComponentLogic.h"
 #include "ecs/ComponentModel.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
-#include <SFML/Window/Keyboard.hpp>
 
 namespace {
 
-static_assert(sf::Keyboard::F1 == 85 && sf::Keyboard::F2 == 86 && sf::Keyboard::F3 == 87);
+using Keyboard = Engine::epriv::platform::Keyboard;
 
-bool pressedThisFrame(sf::Keyboard::Key key) {
+static_assert(Keyboard::F1 == 85 && Keyboard::F2 == 86 && Keyboard::F3 == 87);
+
+bool pressedThisFrame(Keyboard::Key key) {
     Engine::epriv::EventManager* events = Engine::epriv::Core::eventManager;
     return events != nullptr && events->isKeyDownOnce(static_cast<std::uint32_t>(key));
 }
@@ -84,12 +86,12 @@ void Ship::handleCameraKeys() {
     if (camera == nullptr) return;
     const std::int32_t mode = modeNumber(camera->mode);
     // Only the first key that went down this frame acts.
-    if (pressedThisFrame(sf::Keyboard::F1)) {
+    if (pressedThisFrame(Keyboard::F1)) {
         if (mode == FOLLOW && camera->target == m_Entity) return;
         followShip();
-    } else if (pressedThisFrame(sf::Keyboard::F2)) {
+    } else if (pressedThisFrame(Keyboard::F2)) {
         orbitShipOrTarget(mode);
-    } else if (pressedThisFrame(sf::Keyboard::F3)) {
+    } else if (pressedThisFrame(Keyboard::F3)) {
         viewTarget(mode);
     }
 }

@@ -8,7 +8,7 @@ packages=(
     libboost-thread-dev libboost-system-dev libboost-iostreams-dev libboost-filesystem-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri mesa-utils
-    fonts-dejavu-core imagemagick libnvtt-bin assimp-utils assimp-testmodels xdotool
+    fonts-dejavu-core imagemagick libnvtt-bin assimp-utils assimp-testmodels xdotool glslang-tools
 )
 
 missing=()

@@ -16,6 +16,11 @@
 # cache, so it comes and goes). The address suite runs with the disk cache off: nothing is queued
 # and nothing needs to be suppressed. Programs are then compiled afresh in every test, which
 # costs a few minutes of the suite.
+#
+# One kind of leak is suppressed (lsan-suppressions.txt, whose comment gives the reasoning): the
+# blocks Assimp's importers leak while reading some of the viewer sweep's model files, allocated
+# in frames wholly inside libassimp, below the importer's ReadFile. The engine's own leaks,
+# including blocks of Assimp's types that the engine allocates, are still reported.
 set -euo pipefail
 build_dir=$1
 kind=$2
@@ -24,6 +29,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 case "$kind" in
 asan)
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
     export MESA_SHADER_CACHE_DISABLE=true
     driver=""

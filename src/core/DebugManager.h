@@ -3,8 +3,7 @@
 // timing report built from them once every `outputFrequency` frames.
 
 #include "core/FrameHistory.h"
-
-#include <SFML/System/Clock.hpp>
+#include "core/platform/Clock.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +41,7 @@ public:
     FrameHistory frameHistory;
 
 private:
-    sf::Clock clock;
+    platform::Clock clock;
 };
 
 } // namespace Engine::epriv

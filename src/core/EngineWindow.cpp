@@ -29,7 +29,7 @@ EngineWindow::EngineWindow(const std::string& windowTitle, bool isVisible, unsig
     if (!epriv::platform::Display::available())
         throw std::runtime_error("cannot open a window: no display (DISPLAY is unset or unreachable; "
                                  "xvfb-run gives a virtual one)");
-    window = std::make_unique<sf::Window>();
+    window = std::make_unique<epriv::platform::Window>();
     window->setActive(contextActive);
     contextSettings = createWindow(requestedMajor, requestedMinor, requestedGLSL);
     std::cout << "Using OpenGL: " << contextSettings.majorVersion << "." << contextSettings.minorVersion
@@ -41,13 +41,13 @@ EngineWindow::~EngineWindow() {
     if (window && window->isOpen()) window->close();
 }
 
-sf::ContextSettings EngineWindow::createWindow(int major, int minor, unsigned glsl) {
+epriv::platform::ContextSettings EngineWindow::createWindow(int major, int minor, unsigned glsl) {
     style = STYLE_WINDOWED;
-    videoMode = sf::VideoMode(initialSize.x, initialSize.y, 32);
+    videoMode = epriv::platform::VideoMode(initialSize.x, initialSize.y, 32);
     windowedSize = initialSize;
 
-    sf::ContextSettings requested(24, 0, 0, static_cast<unsigned>(major), static_cast<unsigned>(minor),
-                                  sf::ContextSettings::Core, false);
+    epriv::platform::ContextSettings requested(24, 0, 0, static_cast<unsigned>(major), static_cast<unsigned>(minor),
+                                  epriv::platform::ContextSettings::Core, false);
     window->create(videoMode, title, style, requested);
     if (!visible) window->setVisible(false);
 
@@ -68,8 +68,8 @@ void EngineWindow::setFullscreen(bool isFullscreen) {
     if (!isFullscreen && style != STYLE_FULLSCREEN) return;
     if (!window->hasFocus()) return;
 
-    const auto& modes = sf::VideoMode::getFullscreenModes();
-    videoMode = modes.empty() ? sf::VideoMode::getDesktopMode() : modes.front();
+    const auto& modes = epriv::platform::VideoMode::getFullscreenModes();
+    videoMode = modes.empty() ? epriv::platform::VideoMode::getDesktopMode() : modes.front();
     if (isFullscreen) {
         style = STYLE_FULLSCREEN;
     } else {
@@ -93,7 +93,7 @@ void EngineWindow::setFullscreen(bool isFullscreen) {
 }
 
 void EngineWindow::reapplyOptions() {
-    // A re-created window starts with SFML's defaults: every setting made on the old one is
+    // A re-created window starts with the window system's defaults: every setting made on the old one is
     // given again.
     if (!visible) window->setVisible(false);
     window->setKeyRepeatEnabled(keyRepeat);

@@ -5,9 +5,7 @@
 
 #include "core/WindowHooks.h"
 
-#include <SFML/Window/ContextSettings.hpp>
-#include <SFML/Window/VideoMode.hpp>
-#include <SFML/Window/Window.hpp>
+#include "core/platform/Window.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +28,7 @@ public:
     EngineWindow& operator=(const EngineWindow&) = delete;
 
     /// (Re)creates the library window and context; returns the settings the driver granted.
-    sf::ContextSettings createWindow(int major, int minor, unsigned glsl);
+    epriv::platform::ContextSettings createWindow(int major, int minor, unsigned glsl);
 
     void setFullscreen(bool isFullscreen);
     /// Sets the icon from `rgba` (width x height pixels, 4 bytes each, top row first) and keeps
@@ -42,7 +40,7 @@ public:
     void setFramerateLimit(unsigned limit);
     void setVerticalSyncEnabled(bool enabled);
 
-    [[nodiscard]] sf::Vector2u getSize() const { return window->getSize(); }
+    [[nodiscard]] epriv::platform::Vector2u getSize() const { return window->getSize(); }
     void setSize(unsigned width, unsigned height);
     [[nodiscard]] bool hasFocus() const { return window->hasFocus(); }
     void requestFocus() { window->requestFocus(); }
@@ -53,29 +51,33 @@ public:
     [[nodiscard]] bool isFullscreen() const { return fullscreen; }
     [[nodiscard]] bool isMouseCursorGrabbed() const { return mouseGrabbed; }
     [[nodiscard]] bool isMouseCursorVisible() const { return mouseCursorVisible; }
-    [[nodiscard]] const sf::ContextSettings& getContextSettings() const { return contextSettings; }
+    [[nodiscard]] const epriv::platform::ContextSettings& getContextSettings() const { return contextSettings; }
     [[nodiscard]] const std::string& getTitle() const { return title; }
     /// Size to restore when leaving fullscreen: the last resize, the initial size at first.
-    [[nodiscard]] sf::Vector2u getWindowedSize() const { return windowedSize; }
+    [[nodiscard]] epriv::platform::Vector2u getWindowedSize() const { return windowedSize; }
     void setWindowedSize(unsigned width, unsigned height) { windowedSize = {width, height}; }
+    /// The window system's window (SFML's on the desktop, the canvas's on the web).
+    [[nodiscard]] epriv::platform::Window& getHandle() { return *window; }
+#if !defined(QUORVO_PLATFORM_WEB)
     [[nodiscard]] sf::Window& getSFMLHandle() { return *window; }
+#endif
 
 private:
     void reapplyOptions();
 
     std::uint32_t style = 7;
-    sf::VideoMode videoMode{1024, 768, 32};
+    epriv::platform::VideoMode videoMode{1024, 768, 32};
     std::string title;
-    std::unique_ptr<sf::Window> window;
-    sf::Vector2u windowedSize{1024, 768};
-    sf::Vector2u initialSize{1024, 768};
+    std::unique_ptr<epriv::platform::Window> window;
+    epriv::platform::Vector2u windowedSize{1024, 768};
+    epriv::platform::Vector2u initialSize{1024, 768};
     unsigned framerateLimit = 0;
     bool mouseCursorVisible = true;
     bool fullscreen = false;
     bool contextActive = true;
     bool vsync = false;
     bool mouseGrabbed = false;
-    bool keyRepeat = true; // SFML's default for a new window
+    bool keyRepeat = true; // the window system's default for a new window
     bool visible = true;
     unsigned iconWidth = 0;
     unsigned iconHeight = 0;
@@ -85,7 +87,7 @@ private:
     int requestedMajor = 4;
     int requestedMinor = 5;
     unsigned requestedGLSL = 330;
-    sf::ContextSettings contextSettings;
+    epriv::platform::ContextSettings contextSettings;
 };
 
 } // namespace Engine

@@ -3,8 +3,6 @@
 #include "core/EngineGlobals.h"
 #include "core/EngineWindow.h"
 
-#include <SFML/Window/Mouse.hpp>
-
 #include <algorithm>
 #include <cmath>
 
@@ -61,7 +59,7 @@ bool EventManager::isMouseButtonDownOnce(std::uint32_t button) {
 
 void EventManager::setMousePosition(float x, float y) {
     if (window != nullptr)
-        sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(x), static_cast<int>(y)), window->getSFMLHandle());
+        platform::Mouse::setPosition(platform::Vector2i(static_cast<int>(x), static_cast<int>(y)), window->getHandle());
     previousPosition = position;
     position = glm::vec2(x, y);
     difference += position - previousPosition;
@@ -73,8 +71,8 @@ void EventManager::centerCursor(unsigned width, unsigned height) {
     const glm::vec2 offset = position - centre;
     if (std::sqrt(offset.x * offset.x + offset.y * offset.y) > 1.0f) {
         if (window != nullptr)
-            sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre.x), static_cast<int>(centre.y)),
-                                   window->getSFMLHandle());
+            platform::Mouse::setPosition(platform::Vector2i(static_cast<int>(centre.x), static_cast<int>(centre.y)),
+                                   window->getHandle());
         position = centre;
         previousPosition = centre;
     }
@@ -92,10 +90,10 @@ void EventManager::onPostUpdate(double dt) {
 Event EventManager::keyEvent(EventType type, std::int32_t code) {
     Event e(type);
     e.eventKey.code = code;
-    e.eventKey.alt = keyStatus[sf::Keyboard::LAlt] || keyStatus[sf::Keyboard::RAlt];
-    e.eventKey.control = keyStatus[sf::Keyboard::LControl] || keyStatus[sf::Keyboard::RControl];
-    e.eventKey.shift = keyStatus[sf::Keyboard::LShift] || keyStatus[sf::Keyboard::RShift];
-    e.eventKey.system = keyStatus[sf::Keyboard::LSystem] || keyStatus[sf::Keyboard::RSystem];
+    e.eventKey.alt = keyStatus[platform::Keyboard::LAlt] || keyStatus[platform::Keyboard::RAlt];
+    e.eventKey.control = keyStatus[platform::Keyboard::LControl] || keyStatus[platform::Keyboard::RControl];
+    e.eventKey.shift = keyStatus[platform::Keyboard::LShift] || keyStatus[platform::Keyboard::RShift];
+    e.eventKey.system = keyStatus[platform::Keyboard::LSystem] || keyStatus[platform::Keyboard::RSystem];
     return e;
 }
 
@@ -110,25 +108,25 @@ Event EventManager::mouseButtonEvent(EventType type, std::int32_t button) const 
 
 void EventManager::handleEvents() {
     if (window == nullptr || !window->isOpen()) return;
-    sf::Event e;
-    while (window->getSFMLHandle().pollEvent(e))
-        if (!windowInputIgnored || e.type == sf::Event::Closed) handleEvent(e);
+    platform::Event e;
+    while (window->getHandle().pollEvent(e))
+        if (!windowInputIgnored || e.type == platform::Event::Closed) handleEvent(e);
 }
 
-void EventManager::handleEvent(const sf::Event& e) {
+void EventManager::handleEvent(const platform::Event& e) {
     if (received) received(e);
     switch (e.type) {
-    case sf::Event::GainedFocus:
-    case sf::Event::LostFocus: {
-        focused = e.type == sf::Event::GainedFocus;
+    case platform::Event::GainedFocus:
+    case platform::Event::LostFocus: {
+        focused = e.type == platform::Event::GainedFocus;
         break;
     }
-    case sf::Event::Closed: {
+    case platform::Event::Closed: {
         if (windowClosed) windowClosed();
         dispatchEvent(Event(EventType::WindowClosed));
         break;
     }
-    case sf::Event::Resized: {
+    case platform::Event::Resized: {
         const std::uint32_t w = e.size.width, h = e.size.height;
         if (windowResized) windowResized(w, h);
         Event out(EventType::WindowResized);
@@ -136,13 +134,13 @@ void EventManager::handleEvent(const sf::Event& e) {
         dispatchEvent(out);
         break;
     }
-    case sf::Event::TextEntered: {
+    case platform::Event::TextEntered: {
         Event out(EventType::TextEntered);
         out.eventTextEntered.unicode = e.text.unicode;
         dispatchEvent(out);
         break;
     }
-    case sf::Event::KeyPressed: {
+    case platform::Event::KeyPressed: {
         const auto code = static_cast<std::int32_t>(e.key.code);
         previousKey = currentKey;
         currentKey = code;
@@ -150,21 +148,21 @@ void EventManager::handleEvent(const sf::Event& e) {
         dispatchEvent(keyEvent(EventType::KeyPressed, code));
         break;
     }
-    case sf::Event::KeyReleased: {
+    case platform::Event::KeyReleased: {
         const auto code = static_cast<std::int32_t>(e.key.code);
         currentKey = previousKey = -1;
         keyStatus[static_cast<std::uint32_t>(code)] = false;
         dispatchEvent(keyEvent(EventType::KeyReleased, code));
         break;
     }
-    case sf::Event::MouseWheelMoved: {
+    case platform::Event::MouseWheelMoved: {
         wheelDelta += 10.0 * e.mouseWheel.delta;
         Event out(EventType::MouseWheelMoved);
         out.eventMouseWheel.delta = e.mouseWheel.delta;
         dispatchEvent(out);
         break;
     }
-    case sf::Event::MouseButtonPressed: {
+    case platform::Event::MouseButtonPressed: {
         const auto button = static_cast<std::int32_t>(e.mouseButton.button);
         previousButton = currentButton;
         currentButton = button;
@@ -172,14 +170,14 @@ void EventManager::handleEvent(const sf::Event& e) {
         dispatchEvent(mouseButtonEvent(EventType::MouseButtonPressed, button));
         break;
     }
-    case sf::Event::MouseButtonReleased: {
+    case platform::Event::MouseButtonReleased: {
         const auto button = static_cast<std::int32_t>(e.mouseButton.button);
         currentButton = previousButton = -1;
         mouseStatus[static_cast<std::uint32_t>(button)] = false;
         dispatchEvent(mouseButtonEvent(EventType::MouseButtonReleased, button));
         break;
     }
-    case sf::Event::MouseMoved: {
+    case platform::Event::MouseMoved: {
         if (hasFocus()) {
             previousPosition = position;
             position = glm::vec2(static_cast<float>(e.mouseMove.x), static_cast<float>(e.mouseMove.y));
@@ -190,9 +188,9 @@ void EventManager::handleEvent(const sf::Event& e) {
         dispatchEvent(out);
         break;
     }
-    case sf::Event::MouseEntered:
-    case sf::Event::MouseLeft: {
-        const bool entered = e.type == sf::Event::MouseEntered;
+    case platform::Event::MouseEntered:
+    case platform::Event::MouseLeft: {
+        const bool entered = e.type == platform::Event::MouseEntered;
         if (window != nullptr) {
             if (entered) {
                 window->requestFocus();
@@ -207,24 +205,24 @@ void EventManager::handleEvent(const sf::Event& e) {
         dispatchEvent(out);
         break;
     }
-    case sf::Event::JoystickButtonPressed:
-    case sf::Event::JoystickButtonReleased: {
-        Event out(e.type == sf::Event::JoystickButtonPressed ? EventType::JoystickButtonPressed
+    case platform::Event::JoystickButtonPressed:
+    case platform::Event::JoystickButtonReleased: {
+        Event out(e.type == platform::Event::JoystickButtonPressed ? EventType::JoystickButtonPressed
                                                              : EventType::JoystickButtonReleased);
         out.eventJoystickButton = {e.joystickButton.joystickId, e.joystickButton.button};
         dispatchEvent(out);
         break;
     }
-    case sf::Event::JoystickMoved: {
+    case platform::Event::JoystickMoved: {
         Event out(EventType::JoystickMoved);
         out.eventJoystickMoved = {e.joystickMove.joystickId, static_cast<std::int32_t>(e.joystickMove.axis),
                                   e.joystickMove.position};
         dispatchEvent(out);
         break;
     }
-    case sf::Event::JoystickConnected:
-    case sf::Event::JoystickDisconnected: {
-        Event out(e.type == sf::Event::JoystickConnected ? EventType::JoystickConnected
+    case platform::Event::JoystickConnected:
+    case platform::Event::JoystickDisconnected: {
+        Event out(e.type == platform::Event::JoystickConnected ? EventType::JoystickConnected
                                                          : EventType::JoystickDisconnected);
         out.eventJoystickConnection.joystickID = e.joystickConnect.joystickId;
         dispatchEvent(out);

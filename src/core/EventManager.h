@@ -4,7 +4,7 @@
 
 #include "core/Event.h"
 
-#include <SFML/Window/Event.hpp>
+#include "core/platform/WindowEvent.h"
 #include <glm/vec2.hpp>
 
 #include <cstdint>
@@ -28,7 +28,7 @@ public:
     /// Drains the window's event queue through handleEvent (main loop, step 2).
     void handleEvents();
     /// Applies one window event: input state, window reactions, dispatch.
-    void handleEvent(const sf::Event& e);
+    void handleEvent(const platform::Event& e);
 
     void subscribe(EventObserver* observer, EventType type);
     void unsubscribe(EventObserver* observer, EventType type);
@@ -60,7 +60,7 @@ public:
     /// driven without a real window.
     std::function<bool()> hasFocus;
     /// Called with every window event handleEvent applies, before it is applied; may be empty.
-    std::function<void(const sf::Event&)> received;
+    std::function<void(const platform::Event&)> received;
     /// When set, handleEvents takes only the close request from the window and drops its input,
     /// focus and size events: the input comes from elsewhere (a replayed script) and the window
     /// system's own events would add to it at moments no run can repeat.

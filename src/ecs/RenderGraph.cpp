@@ -39,6 +39,13 @@ namespace {
 
 // The sort key of an instance that will not be drawn this frame.
 constexpr float UNSEEN = std::numeric_limits<float>::infinity();
+// The key of a drawn instance whose distance is no finite number (an infinite radius from a huge
+// scale, a NaN one, a body at infinity): after every finite key and before the culled ones, so
+// that the keys keep a strict order (NaN compares with nothing) and the cut before the culled
+// instances keeps every drawn one.
+constexpr float FARTHEST_DRAWN = std::numeric_limits<float>::max();
+
+float drawnKey(float distance) { return distance <= FARTHEST_DRAWN ? distance : FARTHEST_DRAWN; }
 
 // The most ranges one node is split into.
 constexpr std::size_t MAX_RANGES = 64;
@@ -79,7 +86,7 @@ void RenderGraphShaderNode::sort(const glm::vec3& cameraPosition) {
             forRangesInParallel(instances.size(), [&keyed, &instances, &distance](std::size_t, std::size_t begin, std::size_t end) {
                 for (std::size_t i = begin; i < end; ++i) {
                     MeshInstance* instance = instances[i];
-                    keyed[i] = {instance->passedRenderCheck ? distance(instance) : UNSEEN, instance};
+                    keyed[i] = {instance->passedRenderCheck ? drawnKey(distance(instance)) : UNSEEN, instance};
                 }
             });
             // Where nothing moved since the last frame the order still holds: checking is linear,

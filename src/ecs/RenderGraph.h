@@ -68,7 +68,9 @@ struct RenderGraphShaderNode {
     /**
      * @brief Orders the instances of every mesh node nearest first, by the distance from the
      * camera to the near side of each instance's bounding sphere: | |P - C| - r |, with P the
-     * body's position, r the model's radius and C the camera body's position. Not stable.
+     * body's position, r the model's radius and C the camera body's position. Not stable. An
+     * instance whose distance is infinite or NaN comes after the finite ones; the instances that
+     * failed culling come last, whatever the keys.
      */
     void sort(const glm::vec3& cameraPosition);
 

@@ -10,7 +10,7 @@
 #include "render/GBuffer.h"
 #include "render/Renderer.h"
 
-#include <SFML/Graphics/Image.hpp>
+#include "core/platform/Image.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,7 +31,7 @@ EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned widt
     if (!options.recordInput.empty()) {
         const InputRecorder::Header header{options.program.empty() ? hooks.windowTitle : options.program, options.seed, options.fixedDt, width, height};
         inputRecorder = std::make_unique<InputRecorder>(options.recordInput, header);
-        eventManager.received = [this](const sf::Event& e) {
+        eventManager.received = [this](const epriv::platform::Event& e) {
             const glm::vec2& cursor = eventManager.getMousePosition();
             inputRecorder->record(currentFrame, e, cursor.x, cursor.y);
         };
@@ -160,7 +160,7 @@ void EngineCore::prepareInput() {
         inputRecorder->record(1, InputScript::Step{InputScript::Kind::FocusLost});
     }
     if (const EngineWindow* window = resourceManager.getWindow()) {
-        const sf::Vector2u size = window->getSize();
+        const epriv::platform::Vector2u size = window->getSize();
         viewWidth = size.x;
         viewHeight = size.y;
     }
@@ -187,7 +187,7 @@ std::string EngineCore::framePicturePath(const std::string& path, std::uint64_t 
 
 void EngineCore::writeScreenshot(const std::string& path) {
     const std::vector<std::uint8_t> pixels = renderManager.readWindowPixels(viewWidth, viewHeight);
-    sf::Image image;
+    epriv::platform::Image image;
     image.create(viewWidth, viewHeight, pixels.data());
     if (image.saveToFile(path))
         std::cout << "Screenshot written to " << path << std::endl;

@@ -30,7 +30,7 @@ std::string InputRecorder::headerText(const Header& header) {
     return text.str();
 }
 
-void InputRecorder::record(std::uint64_t frame, const sf::Event& event, float cursorX, float cursorY) {
+void InputRecorder::record(std::uint64_t frame, const epriv::platform::Event& event, float cursorX, float cursorY) {
     if (const auto step = InputScript::fromEvent(event, cursorX, cursorY)) record(frame, *step);
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/InputScript.h"
 
-#include <SFML/Window/Event.hpp>
+#include "core/platform/WindowEvent.h"
 
 #include <cstdint>
 #include <fstream>
@@ -32,7 +32,7 @@ public:
 
     /// Records `event`, received in `frame` with the engine's cursor at (cursorX, cursorY)
     /// (moves are written relative to it); events scripts do not carry are left out.
-    void record(std::uint64_t frame, const sf::Event& event, float cursorX, float cursorY);
+    void record(std::uint64_t frame, const epriv::platform::Event& event, float cursorX, float cursorY);
     /// Writes a step that did not come as an event, such as the window's focus at start.
     void record(std::uint64_t frame, const InputScript::Step& step);
     /// Hands what was recorded so far to the operating system.

@@ -11,7 +11,7 @@ namespace Engine::epriv {
 
 namespace {
 
-// Key names in the order of sf::Keyboard::Key, so that a name's position is its code.
+// Key names in the order of epriv::platform::Keyboard::Key, so that a name's position is its code.
 constexpr std::array<std::string_view, 101> KEY_NAMES = {
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V",
     "W", "X", "Y", "Z", "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9", "Escape",
@@ -53,7 +53,7 @@ template <class T> std::optional<T> number(std::string_view word) {
 } // namespace
 
 std::optional<int> InputScript::keyCode(std::string_view name) {
-    if (name == "Unknown") return static_cast<int>(sf::Keyboard::Unknown);
+    if (name == "Unknown") return static_cast<int>(epriv::platform::Keyboard::Unknown);
     for (const auto& [alias, canonical] : KEY_ALIASES)
         if (name == alias) name = canonical;
     for (std::size_t i = 0; i < KEY_NAMES.size(); ++i)
@@ -167,90 +167,90 @@ const std::vector<InputScript::Step>& InputScript::stepsAt(std::uint64_t frame) 
     return it == frames.end() ? none : it->second;
 }
 
-sf::Event InputScript::toEvent(const Step& step, float cursorX, float cursorY) {
-    sf::Event e{};
+epriv::platform::Event InputScript::toEvent(const Step& step, float cursorX, float cursorY) {
+    epriv::platform::Event e{};
     switch (step.kind) {
     case Kind::Press:
     case Kind::Release:
-        e.type = step.kind == Kind::Press ? sf::Event::KeyPressed : sf::Event::KeyReleased;
-        e.key.code = static_cast<sf::Keyboard::Key>(step.code);
+        e.type = step.kind == Kind::Press ? epriv::platform::Event::KeyPressed : epriv::platform::Event::KeyReleased;
+        e.key.code = static_cast<epriv::platform::Keyboard::Key>(step.code);
         break;
     case Kind::Wheel:
-        e.type = sf::Event::MouseWheelMoved;
+        e.type = epriv::platform::Event::MouseWheelMoved;
         e.mouseWheel.delta = step.code;
         e.mouseWheel.x = static_cast<int>(cursorX);
         e.mouseWheel.y = static_cast<int>(cursorY);
         break;
     case Kind::Move:
-        e.type = sf::Event::MouseMoved;
+        e.type = epriv::platform::Event::MouseMoved;
         e.mouseMove.x = static_cast<int>(std::lround(cursorX + step.dx));
         e.mouseMove.y = static_cast<int>(std::lround(cursorY + step.dy));
         break;
     case Kind::ButtonPress:
     case Kind::ButtonRelease:
-        e.type = step.kind == Kind::ButtonPress ? sf::Event::MouseButtonPressed : sf::Event::MouseButtonReleased;
-        e.mouseButton.button = static_cast<sf::Mouse::Button>(step.code);
+        e.type = step.kind == Kind::ButtonPress ? epriv::platform::Event::MouseButtonPressed : epriv::platform::Event::MouseButtonReleased;
+        e.mouseButton.button = static_cast<epriv::platform::Mouse::Button>(step.code);
         e.mouseButton.x = static_cast<int>(cursorX);
         e.mouseButton.y = static_cast<int>(cursorY);
         break;
     case Kind::Resize:
-        e.type = sf::Event::Resized;
+        e.type = epriv::platform::Event::Resized;
         e.size.width = step.width;
         e.size.height = step.height;
         break;
     case Kind::Close:
-        e.type = sf::Event::Closed;
+        e.type = epriv::platform::Event::Closed;
         break;
     case Kind::Text:
-        e.type = sf::Event::TextEntered;
-        e.text.unicode = static_cast<sf::Uint32>(step.code);
+        e.type = epriv::platform::Event::TextEntered;
+        e.text.unicode = static_cast<std::uint32_t>(step.code);
         break;
     case Kind::FocusGained:
-        e.type = sf::Event::GainedFocus;
+        e.type = epriv::platform::Event::GainedFocus;
         break;
     case Kind::FocusLost:
-        e.type = sf::Event::LostFocus;
+        e.type = epriv::platform::Event::LostFocus;
         break;
     case Kind::MouseEntered:
-        e.type = sf::Event::MouseEntered;
+        e.type = epriv::platform::Event::MouseEntered;
         break;
     case Kind::MouseLeft:
-        e.type = sf::Event::MouseLeft;
+        e.type = epriv::platform::Event::MouseLeft;
         break;
     }
     return e;
 }
 
-std::optional<InputScript::Step> InputScript::fromEvent(const sf::Event& e, float cursorX, float cursorY) {
+std::optional<InputScript::Step> InputScript::fromEvent(const epriv::platform::Event& e, float cursorX, float cursorY) {
     switch (e.type) {
-    case sf::Event::KeyPressed:
-    case sf::Event::KeyReleased:
-        return Step{e.type == sf::Event::KeyPressed ? Kind::Press : Kind::Release, static_cast<int>(e.key.code)};
-    case sf::Event::MouseWheelMoved:
+    case epriv::platform::Event::KeyPressed:
+    case epriv::platform::Event::KeyReleased:
+        return Step{e.type == epriv::platform::Event::KeyPressed ? Kind::Press : Kind::Release, static_cast<int>(e.key.code)};
+    case epriv::platform::Event::MouseWheelMoved:
         return Step{Kind::Wheel, e.mouseWheel.delta};
-    case sf::Event::MouseMoved:
+    case epriv::platform::Event::MouseMoved:
         return Step{Kind::Move, 0, static_cast<float>(e.mouseMove.x) - cursorX, static_cast<float>(e.mouseMove.y) - cursorY};
-    case sf::Event::MouseButtonPressed:
-    case sf::Event::MouseButtonReleased:
-        return Step{e.type == sf::Event::MouseButtonPressed ? Kind::ButtonPress : Kind::ButtonRelease,
+    case epriv::platform::Event::MouseButtonPressed:
+    case epriv::platform::Event::MouseButtonReleased:
+        return Step{e.type == epriv::platform::Event::MouseButtonPressed ? Kind::ButtonPress : Kind::ButtonRelease,
                     static_cast<int>(e.mouseButton.button)};
-    case sf::Event::Resized: {
+    case epriv::platform::Event::Resized: {
         Step step{Kind::Resize};
         step.width = e.size.width;
         step.height = e.size.height;
         return step;
     }
-    case sf::Event::Closed:
+    case epriv::platform::Event::Closed:
         return Step{Kind::Close};
-    case sf::Event::TextEntered:
+    case epriv::platform::Event::TextEntered:
         return Step{Kind::Text, static_cast<int>(e.text.unicode)};
-    case sf::Event::GainedFocus:
+    case epriv::platform::Event::GainedFocus:
         return Step{Kind::FocusGained};
-    case sf::Event::LostFocus:
+    case epriv::platform::Event::LostFocus:
         return Step{Kind::FocusLost};
-    case sf::Event::MouseEntered:
+    case epriv::platform::Event::MouseEntered:
         return Step{Kind::MouseEntered};
-    case sf::Event::MouseLeft:
+    case epriv::platform::Event::MouseLeft:
         return Step{Kind::MouseLeft};
     default:
         return std::nullopt;

@@ -13,7 +13,7 @@
 
 #include "engine/RunOptions.h"
 
-#include <SFML/Window/Event.hpp>
+#include "core/platform/WindowEvent.h"
 
 #include <cstdint>
 #include <map>
@@ -52,11 +52,11 @@ public:
     [[nodiscard]] const std::vector<Step>& stepsAt(std::uint64_t frame) const;
     /// The window event a step stands for; a move is relative to `cursor`, a resize gives the
     /// Resized event of the size asked for.
-    static sf::Event toEvent(const Step& step, float cursorX, float cursorY);
+    static epriv::platform::Event toEvent(const Step& step, float cursorX, float cursorY);
 
     /// The step that plays `event` back, a move relative to `cursor`; nothing for an event the
     /// scripts do not carry (joysticks, touch, sensors, the newer wheel event).
-    static std::optional<Step> fromEvent(const sf::Event& event, float cursorX, float cursorY);
+    static std::optional<Step> fromEvent(const epriv::platform::Event& event, float cursorX, float cursorY);
     /// The script line of `step` at `frame`, without its line break; parse reads it back as `step`.
     static std::string line(std::uint64_t frame, const Step& step);
 

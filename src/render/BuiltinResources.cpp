@@ -14,7 +14,7 @@
 #include "resources/Texture.h"
 
 #include <GL/glew.h>
-#include <SFML/Graphics/Image.hpp>
+#include "core/platform/Image.h"
 
 #include <random>
 
@@ -65,12 +65,12 @@ void BuiltinResources::createMeshes() {
 }
 
 void BuiltinResources::createTextures() {
-    sf::Image white;
-    white.create(2, 2, sf::Color::White);
+    epriv::platform::Image white;
+    white.create(2, 2, epriv::platform::Color::White);
     m_WhiteTexture = std::make_unique<Texture>(white, "WhiteTexturePlaceholder", GL_TEXTURE_2D, false, GL_RGB8);
     Material::setPlainMap(m_WhiteTexture.get());
-    sf::Image black;
-    black.create(2, 2, sf::Color::Black);
+    epriv::platform::Image black;
+    black.create(2, 2, epriv::platform::Color::Black);
     m_BlackTexture = std::make_unique<Texture>(black, "BlackTexturePlaceholder", GL_TEXTURE_2D, false, GL_RGB8);
 
     auto brdf = std::make_unique<Texture>(BRDF_LUT_SIZE, BRDF_LUT_SIZE, GL_FLOAT, GL_RG, GL_RG16F, 1.0f);

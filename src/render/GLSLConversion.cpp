@@ -116,6 +116,32 @@ bool versionFromLine(const std::string& line, int& version) {
     return ec == std::errc{} && ptr == digits.data() + digits.size();
 }
 
+/// Replaces every whole-word call `name(` by `replacement(`.
+void renameCalls(std::string& text, std::string_view name, std::string_view replacement) {
+    const std::string call = std::string(name) + "(";
+    for (std::size_t p = text.find(call); p != std::string::npos; p = text.find(call, p)) {
+        if (p != 0 && isIdentifierChar(text[p - 1])) {
+            p += call.size();
+            continue;
+        }
+        text.replace(p, name.size(), replacement);
+        p += replacement.size() + 1;
+    }
+}
+
+// GLSL ES has no default precision for floats in fragment stages nor for most sampler types;
+// every stage gets the same high precisions, so that the two stages of a program agree.
+constexpr std::string_view ES_PRECISIONS =
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision highp sampler2D;\n"
+    "precision highp samplerCube;\n"
+    "precision highp sampler3D;\n"
+    "precision highp sampler2DArray;\n"
+    "precision highp sampler2DShadow;\n"
+    "precision highp isampler2D;\n"
+    "precision highp usampler2D;";
+
 } // namespace
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -144,11 +170,12 @@ void insertAtEndOfMain(std::string& text, const std::string& statements) {
 }
 
 GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type, int glslVersion,
-                                       std::uint32_t extensionFlags) {
+                                       std::uint32_t extensionFlags, GLSLProfile profile) {
     GLSLConversionResult result;
     std::string code = input;
     const bool vertex = type == ShaderType::Vertex;
     const bool fragment = type == ShaderType::Fragment;
+    const bool es = profile == GLSLProfile::ES;
 
     // 1. Version line and number.
     std::string versionLine;
@@ -158,7 +185,7 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
         const std::size_t end = code.find('\n', at);
         versionLine = code.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     } else {
-        versionLine = "#version " + std::to_string(glslVersion) + (glslVersion > 329 ? " core" : "");
+        versionLine = "#version " + std::to_string(glslVersion) + (es ? " es" : glslVersion > 329 ? " core" : "");
         // The empty line after the version makes line 1 a safe insertion point.
         code = versionLine + "\n\n" + code;
     }
@@ -249,7 +276,7 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
     addCameraIfUsed();
 
     // 8. Attribute locations for versions below 330.
-    if (vertex && V < 330 && contains(code, "layout") && contains(code, "location") && contains(code, "=")) {
+    if (vertex && V < 330 && !es && contains(code, "layout") && contains(code, "location") && contains(code, "=")) {
         if (V < 131) {
             std::vector<std::string> lines = splitLines(code);
             for (std::string& line : lines) {
@@ -279,13 +306,13 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
             const std::string data = "gl_FragData[" + index + "]";
             if (!contains(code, data)) continue;
             const std::string declaration = "out vec4 FRAG_COL_" + index + ";";
-            insertAfterLine1(code, V >= 330 ? "layout (location = " + index + ") " + declaration : declaration);
+            insertAfterLine1(code, V >= 330 || es ? "layout (location = " + index + ") " + declaration : declaration);
             replaceAll(code, data, "FRAG_COL_" + index);
         }
     }
 
-    // 10. Qualifiers.
-    if (V >= 110) {
+    // 10. Qualifiers (GLSL ES knows them all and keeps them).
+    if (V >= 110 && !es) {
         removeAll(code, "flat");
         removeAll(code, "highp ");
         removeAll(code, "mediump ");
@@ -299,13 +326,19 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
         } else if (fragment) {
             replaceAll(code, "varying", "in");
             replaceAll(code, "gl_FragColor", "FRAG_COL");
-            // Declared once: converted code already has it.
-            if (!contains(code, "out vec4 FRAG_COL;")) insertAfterLine1(code, "out vec4 FRAG_COL;");
+            // Declared once: converted code already has it. GLSL ES wants a location on every
+            // output of a stage with several, so there it is declared only when written.
+            if (!es) {
+                if (!contains(code, "out vec4 FRAG_COL;")) insertAfterLine1(code, "out vec4 FRAG_COL;");
+            } else if (findWord(code, "FRAG_COL", 0) != std::string::npos &&
+                       !contains(code, "out vec4 FRAG_COL;")) {
+                insertAfterLine1(code, "layout (location = 0) out vec4 FRAG_COL;");
+            }
         }
     }
 
-    // 12. Texture functions.
-    if (V >= 140 && fragment) {
+    // 12. Texture functions (GLSL ES has only the new names, in both stages).
+    if ((V >= 140 && fragment) || es) {
         replaceAll(code, "textureCube(", "texture(");
         replaceAll(code, "textureCubeLod(", "textureLod(");
         replaceAll(code, "texture2DLod(", "textureLod(");
@@ -313,7 +346,7 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
     }
 
     // 13. Attribute locations from 330 on.
-    if (vertex && V >= 330 && contains(code, "attribute")) {
+    if (vertex && (V >= 330 || es) && contains(code, "attribute")) {
         std::vector<std::string> lines = splitLines(code);
         int n = 0;
         for (std::string& line : lines) {
@@ -326,6 +359,12 @@ GLSLConversionResult convertShaderCode(const std::string& input, ShaderType type
             if (!contains(before, "//") && !contains(before, "/*")) ++n;
         }
         code = joinLines(lines);
+    }
+
+    // 14. GLSL ES: no redefinition of built-in functions, and default precisions.
+    if (es) {
+        if (contains(code, "float round(")) renameCalls(code, "round", "roundHalfUp");
+        if (!contains(code, "precision highp float;")) insertAfterLine1(code, std::string(ES_PRECISIONS));
     }
 
     result.code = std::move(code);

@@ -31,6 +31,13 @@ enum GLSLExtensionBits : std::uint32_t {
     ARB_explicit_attrib_location = 1u << 7,
 };
 
+/// The shading language family a context compiles: desktop GLSL or GLSL ES (OpenGL ES 3 and
+/// WebGL 2, version 300).
+enum class GLSLProfile : int {
+    Desktop = 0,
+    ES = 1,
+};
+
 /// What `convertShaderCode` produced.
 struct GLSLConversionResult {
     /// The converted text; on failure the input, unchanged.
@@ -55,15 +62,26 @@ struct GLSLConversionResult {
  *
  * Converting converted text again changes nothing, so two programs may share one source.
  *
+ * For GLSL ES (`profile` ES, version 300) the same steps run with these differences: the
+ * version line is "#version 300 es"; vertex inputs and fragment outputs take explicit locations
+ * as from 330 on; the fragment output FRAG_COL is declared (at location 0) only when the source
+ * writes gl_FragColor, since ES wants a location on every output when there are several; the
+ * texture function names change in both stages; `flat` and the precision qualifiers stay; a
+ * source that defines its own `round` (SMAA's common code) has it renamed `roundHalfUp`, as ES
+ * forbids redefining a built-in function; and default precisions (highp for floats, integers and
+ * every sampler type) follow the version line.
+ *
  * @param code the source text.
  * @param type the stage; several steps apply to one stage only.
  * @param glslVersion the engine's GLSL version (330 here); used only when the source has no
  *        "#version " line of its own.
  * @param extensionFlags the renderer's extension word (`GLSLExtensionBits`); read for versions
  *        131 to 329 only.
+ * @param profile desktop GLSL or GLSL ES, as the context is.
  */
 [[nodiscard]] GLSLConversionResult convertShaderCode(const std::string& code, ShaderType type, int glslVersion,
-                                                     std::uint32_t extensionFlags = 0);
+                                                     std::uint32_t extensionFlags = 0,
+                                                     GLSLProfile profile = GLSLProfile::Desktop);
 
 // Text helpers, exposed for the tests and the shader library ---------------------------------
 

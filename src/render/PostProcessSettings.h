@@ -14,10 +14,16 @@ namespace Engine {
 enum class HDRToneMapAlgorithm : int { Reinhard = 0, Filmic = 1, Exposure = 2, Uncharted = 3, Neutral = 4 };
 
 struct SSAOSettings {
-    static constexpr int MAX_SAMPLES = 16; ///< the shader's direction table
+    static constexpr int MAX_SAMPLES = 64; ///< the most depth reads per occlusion texel
     bool enabled = true;
     bool blurEnabled = true;
-    int samples = 8; ///< at most MAX_SAMPLES; more are clamped
+    /// Depth reads per occlusion texel (1 to MAX_SAMPLES; others are clamped); the kernel turns
+    /// from pixel to pixel, so that the blur gathers sixteen times as many.
+    int samples = 16;
+    /// The occlusion is computed on one texel per block of this many window pixels a side
+    /// (2 half, 4 quarter resolution) and upsampled by depth where the light reads it.
+    int resolutionDivisor = 4;
+    /// Rounds of the depth-aware blur (across, then down) of the occlusion texels.
     int blurPasses = 2;
     std::uint32_t noiseTexture = 0; ///< made at set-up; the renderer deletes that one at teardown
     float blurRadius = 0.66f;
@@ -49,12 +55,22 @@ struct GodRaysSettings {
 };
 
 struct BloomSettings {
+    /// The chain's levels: the first a quarter of the window, each further one half the one
+    /// above (at most 8); the halo reaches about 2^(levels + 1) pixels.
+    int levels = 5;
+    /// The separable blur's rounds, strength and radius of the earlier bloom: the chain keeps the
+    /// brightness they gave, (strength x 2.1872)^(2 x rounds), spread over its levels.
     int blurPasses = 3;
     bool enabled = true;
     float blurRadius = 1.24f;
     float blurStrength = 0.62f;
     float scale = 0.27f;
     float threshold = 0.55f;
+    /// Each level adds the next wider one times this on the way up (0 to 1): smaller keeps the
+    /// halo close to its source, 1 weighs every scale alike.
+    float spread = 0.5f;
+    /// Half-width of the soft knee below the threshold (0: a hard threshold).
+    float knee = 0.1f;
     float exposure = 1.6f;
     /// In the linear colour pipeline, the light as the tone mapper exposes it blooms above this
     /// (1 is display white) instead of the designed curve's `threshold` and `exposure`.

@@ -12,9 +12,9 @@ namespace {
 // samples and blurs, low leaves the occlusion out; both draw the 3D frame smaller, and FXAA,
 // which reads the smaller image bilinearly, upscales it to the window on the way.
 constexpr std::array<QualitySettings, 3> PRESETS = {{
-    {RenderQuality::Low, "low", false, 4, 1, true, 1, AntiAliasingAlgorithm::FXAA, 0.5f},
-    {RenderQuality::Medium, "medium", true, 4, 1, true, 2, AntiAliasingAlgorithm::FXAA, 0.75f},
-    {RenderQuality::High, "high", true, 8, 2, true, 3, AntiAliasingAlgorithm::FXAA, 1.0f},
+    {RenderQuality::Low, "low", false, 8, 1, true, 1, AntiAliasingAlgorithm::FXAA, 0.5f},
+    {RenderQuality::Medium, "medium", true, 8, 1, true, 2, AntiAliasingAlgorithm::FXAA, 0.75f},
+    {RenderQuality::High, "high", true, 16, 2, true, 3, AntiAliasingAlgorithm::FXAA, 1.0f},
 }};
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "render/Skybox.h"
 #include "render/SkyboxCube.h"
 #include "render/passes/AntiAliasingPass.h"
+#include "render/passes/AmbientOcclusionPass.h"
+#include "render/passes/BloomChainPass.h"
 #include "render/passes/BloomPass.h"
 #include "render/passes/DepthOfFieldPass.h"
 #include "render/passes/FrameContext.h"
@@ -98,6 +100,8 @@ void Renderer::teardown() {
     if (manager.currentShaderProgram()) manager.setCurrentShaderProgram(nullptr);
     // The tiled pass's programs share the built-in stages: they go first.
     m_TiledLighting.reset();
+    m_AmbientOcclusion.reset();
+    m_BloomChain.reset();
     m_Programs.release();
     if (m_VertexArray != 0) manager.glState().deleteVertexArray(m_VertexArray);
 }
@@ -176,6 +180,16 @@ TiledLightingPass& Renderer::tiledLighting() {
     return *m_TiledLighting;
 }
 
+AmbientOcclusionPass& Renderer::ambientOcclusion() {
+    if (m_AmbientOcclusion == nullptr) m_AmbientOcclusion = std::make_unique<AmbientOcclusionPass>();
+    return *m_AmbientOcclusion;
+}
+
+BloomChainPass& Renderer::bloomChain() {
+    if (m_BloomChain == nullptr) m_BloomChain = std::make_unique<BloomChainPass>();
+    return *m_BloomChain;
+}
+
 // -------------------------------------------------------------------------------------------------
 // Window
 // -------------------------------------------------------------------------------------------------
@@ -201,6 +215,8 @@ void Renderer::onContextCreated(unsigned w, unsigned h) {
     glClearStencil(0);
     // Framebuffers and vertex arrays are not shared between contexts.
     if (m_TiledLighting) m_TiledLighting->onContextCreated();
+    if (m_AmbientOcclusion) m_AmbientOcclusion->onContextCreated();
+    if (m_BloomChain) m_BloomChain->onContextCreated();
     m_GBuffer.reset();
     m_GBuffer = std::make_unique<GBuffer>(w, h);
     glGenVertexArrays(1, &m_VertexArray);
@@ -290,6 +306,8 @@ void Renderer::render(GBuffer& gbuffer, Camera& camera, PassSize size, PassSize 
     // The passes (render/passes/), in order, each when its condition holds.
     run(frame, GpuPass::Geometry, GeometryPass::draw); // stages 0 and 1, the sky between them
     run(frame, GpuPass::GodRays, GodRaysPass::draw);   // then the small targets' alpha cleared
+    m_OcclusionTarget = GBufferType::Bloom;
+    m_BloomTexture = 0;
     if (ssao.enabled) run(frame, GpuPass::SSAO, SSAOPass::draw);
     run(frame, GpuPass::Stencil, StencilPass::draw);
     if (lightingEnabled) run(frame, GpuPass::Lighting, LightingPass::draw); // image-based light inside

@@ -60,6 +60,8 @@ class FullscreenQuad;
 class FullscreenTriangle;
 class SkyboxCube;
 class TiledLightingPass;
+class AmbientOcclusionPass;
+class BloomChainPass;
 struct FrameContext;
 struct PassSize;
 enum class GBufferType : unsigned;
@@ -137,6 +139,10 @@ public:
      * as the frame draws it; for looking at the geometry buffer.
      */
     void geometryPass(GBuffer& gbuffer, Scene& scene, Camera& camera);
+    /// Fills the camera block (view, projection, their inverses, planes and position) from
+    /// `camera`, as the main frame does before its geometry pass; the geometry pass alone leaves
+    /// the block as it was.
+    void uploadCameraBlock(Camera& camera);
     /// Overlay projection and geometry buffer follow the new window size.
     void resize(unsigned width, unsigned height);
 
@@ -199,9 +205,30 @@ public:
     [[nodiscard]] InstanceBuffer& instanceBuffer() { return m_Instances; }
     /// The tiled light pass, made on first use.
     [[nodiscard]] TiledLightingPass& tiledLighting();
+    /// The reduced-resolution ambient occlusion, made on first use.
+    [[nodiscard]] AmbientOcclusionPass& ambientOcclusion();
+    /// The bloom stage ("bloom.frag") from the shader folder, when the folder replaces it: the
+    /// chain then takes its first level from it as it is; null otherwise.
+    [[nodiscard]] ShaderP* replacedBloomProgram() const {
+        return m_Programs.stageReplaced(shaders::BuiltinShader::BloomFragment) ? program(RendererProgram::DeferredBloom)
+                                                                                : nullptr;
+    }
+    /// The bloom chain, made on first use.
+    [[nodiscard]] BloomChainPass& bloomChain();
+    /// Where the lighting passes read this frame's occlusion (alpha): `Misc` once the occlusion
+    /// pass wrote it, else `Bloom`, whose alpha the frame cleared.
+    [[nodiscard]] GBufferType occlusionTarget() const { return m_OcclusionTarget; }
+    void setOcclusionTarget(GBufferType target) { m_OcclusionTarget = target; }
+    /// The bloom the final pass adds this frame (the chain's first level, RGBA16F at a quarter of
+    /// the window's size); 0 when the frame has none.
+    [[nodiscard]] std::uint32_t bloomTexture() const { return m_BloomTexture; }
+    void setBloomTexture(std::uint32_t texture) { m_BloomTexture = texture; }
     /// The HDR and final passes in one program (RendererProgram's composed final); null when it
     /// was not built.
     [[nodiscard]] ShaderP* composedFinalProgram() const { return m_Programs.composedFinal(); }
+    /// Whether a shader folder replaces the light stages (the lighting pass then shades with the
+    /// light volumes, which use them).
+    [[nodiscard]] bool lightStagesReplaced() const { return m_Programs.lightStagesReplaced(); }
     /// The camera position last put into the camera block (CameraInfo3), which the shaders
     /// subtract from every model matrix.
     [[nodiscard]] glm::vec3 cameraBlockPosition() const;
@@ -279,7 +306,6 @@ private:
     void endFrame(FrameContext& frame);
     /// Runs `draw` timed as `pass` while the profiler is on.
     void run(FrameContext& frame, GpuPass pass, void (*draw)(FrameContext&));
-    void uploadCameraBlock(Camera& camera);
     void clearTextureUnits();
     /// Renders the BRDF table into its texture unless that was done since set-up.
     void generateBRDFLookupTableOnce();
@@ -300,6 +326,10 @@ private:
     RendererPrograms m_Programs;
     BuiltinResources m_Builtins;
     std::unique_ptr<TiledLightingPass> m_TiledLighting;
+    std::unique_ptr<AmbientOcclusionPass> m_AmbientOcclusion;
+    std::unique_ptr<BloomChainPass> m_BloomChain;
+    GBufferType m_OcclusionTarget = GBufferType::Bloom;
+    std::uint32_t m_BloomTexture = 0;
     InstanceBuffer m_Instances;
 
     std::unique_ptr<FullscreenQuad> m_ScreenQuad;

@@ -51,7 +51,18 @@ void RendererPrograms::create() {
             std::string error;
             if (auto source = m_Overrides.assembled(i, error)) {
                 sources.at(i) = std::move(*source);
-                std::cout << "(Shader) " << m_Overrides.pathOf(i) << " replaces the built-in " << table[i].name << std::endl;
+                // Where the frame would otherwise use a program made from the built-in text, it
+                // takes the one made from this stage: the line says so.
+                const auto id = table[i].id;
+                const char* reach = "";
+                if (id == shaders::BuiltinShader::FinalFragment || id == shaders::BuiltinShader::HDRFragment)
+                    reach = " (the final image is then made by the separate HDR and final passes: the composed program "
+                            "is built from the built-in texts)";
+                else if (id == shaders::BuiltinShader::LightFragment || id == shaders::BuiltinShader::LightVertex)
+                    reach = " (point, spot and rod lights are then shaded with their volumes: the tiled shading is "
+                            "built from the built-in light code)";
+                std::cout << "(Shader) " << m_Overrides.pathOf(i) << " replaces the built-in " << table[i].name << reach
+                          << std::endl;
             } else {
                 std::cout << "(Shader) " << m_Overrides.pathOf(i) << ": " << error << "; the built-in " << table[i].name
                           << " stays" << std::endl;
@@ -101,7 +112,15 @@ ShaderP* RendererPrograms::program(RendererProgram which) const {
 }
 
 ShaderP* RendererPrograms::composedFinal() const {
+    if (m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::FinalFragment)) ||
+        m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::HDRFragment)))
+        return nullptr;
     return m_ComposedFinal != nullptr && m_ComposedFinal->isCompiled() ? m_ComposedFinal.get() : nullptr;
+}
+
+bool RendererPrograms::lightStagesReplaced() const {
+    return m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::LightFragment)) ||
+           m_Overrides.replaced(static_cast<std::size_t>(shaders::BuiltinShader::LightVertex));
 }
 
 ShaderP* RendererPrograms::lightProgram() {
@@ -142,7 +161,9 @@ std::size_t RendererPrograms::reloadChangedSources() {
         }
         const std::string& source = *read;
         // The stage alone first, so that its log is printed once however many programs use it.
-        const GLSLConversionResult converted = convertShaderCode(source, stage.type(), glslVersion, currentGLContextFacts().extensions);
+        const GLSLConversionResult converted =
+            convertShaderCode(source, stage.type(), glslVersion, currentGLContextFacts().extensions,
+                              glslES ? GLSLProfile::ES : GLSLProfile::Desktop);
         std::string log = converted.error;
         if (!converted.ok || !GLProgram::compiles(table[i].isVertex, converted.code, log)) {
             std::cout << "(Shader) " << path << " does not compile; the previous program stays:\n" << log << std::endl;

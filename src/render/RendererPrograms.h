@@ -8,6 +8,7 @@
 #include "render/GeometryProgramInputs.h"
 #include "render/LightModelVariant.h"
 #include "render/ShaderSourceOverrides.h"
+#include "render/shaders/ShaderLibrary.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,8 +86,13 @@ public:
     /// An entry of the program list; null before `create`.
     [[nodiscard]] ShaderP* program(RendererProgram which) const;
     /// The final pass with the HDR pass's tone mapping run in it, for frames without depth of
-    /// field; null before `create` or when it did not link.
+    /// field; null before `create`, when it did not link, and while final.frag or hdr.frag is
+    /// replaced (it is made from their built-in texts: the frame then runs the two passes, so
+    /// that the replacement shows).
     [[nodiscard]] ShaderP* composedFinal() const;
+    /// Whether light.frag or light.vert is replaced: the tiled light shading is made from the
+    /// built-in light code, so the lights are then shaded with their volumes, which use the stage.
+    [[nodiscard]] bool lightStagesReplaced() const;
     [[nodiscard]] const std::vector<std::unique_ptr<ShaderP>>& programs() const { return m_Programs; }
     [[nodiscard]] std::vector<Shader>& shaders() { return m_Shaders; }
 
@@ -94,6 +100,10 @@ public:
     /// variant with its reflectance models fixed when all materials share them, else
     /// DeferredLight. Builds the variant the first time; null before `create`.
     [[nodiscard]] ShaderP* lightProgram();
+    /// Whether the shader folder replaces built-in stage `stage` (see ShaderSourceOverrides).
+    [[nodiscard]] bool stageReplaced(shaders::BuiltinShader stage) const {
+        return m_Overrides.replaced(static_cast<std::size_t>(stage));
+    }
     /// The inputs the geometry program reads (bit i for MaterialComponentType i, and
     /// GeometryProgramInputs::SKINNING for bones).
     [[nodiscard]] std::uint32_t geometryInputs() const { return m_GeometryInputs.inputs(); }

@@ -113,7 +113,8 @@ void ShaderP::convertSources() {
         if (!opened)
             std::cout << "(Shader Program) " << name() << ": shader file " << shader->fileName()
                       << " cannot be opened." << std::endl;
-        auto result = epriv::convertShaderCode(text, shader->type(), epriv::glslVersion, extensions);
+        auto result = epriv::convertShaderCode(text, shader->type(), epriv::glslVersion, extensions,
+                                              epriv::glslES ? epriv::GLSLProfile::ES : epriv::GLSLProfile::Desktop);
         if (!result.ok) {
             // Such a source cannot be compiled for any version; the program stays without GL
             // object and every uniform lookup on it gives -1.

@@ -1,6 +1,7 @@
 #include "render/Skybox.h"
 
 #include "core/EngineGlobals.h"
+#include "core/platform/Image.h"
 #include "render/RenderManager.h"
 #include "render/Renderer.h"
 #include "render/ShaderP.h"
@@ -9,7 +10,6 @@
 #include "resources/Texture.h"
 
 #include <GL/glew.h>
-#include <SFML/Graphics/Image.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -68,9 +68,9 @@ Skybox::Skybox(const std::string& ddsCubeFile) {
 }
 
 Skybox::Skybox(const std::array<std::string, 6>& faceFiles, FaceEncoding encoding) {
-    std::array<sf::Image, 6> faces;
+    std::array<epriv::platform::Image, 6> faces;
     for (std::size_t i = 0; i < faces.size(); ++i) {
-        const sf::Vector2u size = faces[i].loadFromFile(faceFiles[i]) ? faces[i].getSize() : sf::Vector2u();
+        const epriv::platform::Vector2u size = faces[i].loadFromFile(faceFiles[i]) ? faces[i].getSize() : epriv::platform::Vector2u();
         if (size.x == 0 || size.x != size.y || size != faces[0].getSize()) {
             std::cout << "(Skybox) : " << faceFiles[i]
                       << " - not a square image of the first face's size, the sky shows the background colour."
@@ -81,13 +81,13 @@ Skybox::Skybox(const std::array<std::string, 6>& faceFiles, FaceEncoding encodin
     buildFromFaces(faces, faceFiles[0], encoding);
 }
 
-Skybox::Skybox(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding) {
+Skybox::Skybox(const std::array<epriv::platform::Image, 6>& faces, const std::string& name, FaceEncoding encoding) {
     buildFromFaces(faces, name, encoding);
 }
 
-void Skybox::buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding) {
-    for (const sf::Image& face : faces) {
-        const sf::Vector2u size = face.getSize();
+void Skybox::buildFromFaces(const std::array<epriv::platform::Image, 6>& faces, const std::string& name, FaceEncoding encoding) {
+    for (const epriv::platform::Image& face : faces) {
+        const epriv::platform::Vector2u size = face.getSize();
         if (size.x == 0 || size.x != size.y || size != faces[0].getSize()) {
             std::cout << "(Skybox) : " << name
                       << " - the faces are not six squares of one size, the sky shows the background colour." << std::endl;

@@ -6,16 +6,13 @@
 // The two light maps are rendered once, at construction, with the renderer's cube-map programs.
 // A scene owns its skybox. Main thread only; the renderer must be set up.
 
+#include "core/platform/ImageFwd.h"
 #include "ecs/SceneSkybox.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-namespace sf {
-class Image;
-}
 
 namespace Engine {
 
@@ -41,7 +38,7 @@ public:
     explicit Skybox(const std::array<std::string, 6>& faceFiles, FaceEncoding encoding = FaceEncoding::Raw);
     /// The same from decoded images (8-bit RGBA, stored as the six files are); `name` names it in the line
     /// printed when the faces are not six squares of one size.
-    Skybox(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding = FaceEncoding::Raw);
+    Skybox(const std::array<epriv::platform::Image, 6>& faces, const std::string& name, FaceEncoding encoding = FaceEncoding::Raw);
     virtual ~Skybox();
     Skybox(const Skybox&) = delete; // owns GL textures
     Skybox& operator=(const Skybox&) = delete;
@@ -62,7 +59,7 @@ protected:
 
 private:
     void buildImageBasedMaps(unsigned environmentSize);
-    void buildFromFaces(const std::array<sf::Image, 6>& faces, const std::string& name, FaceEncoding encoding);
+    void buildFromFaces(const std::array<epriv::platform::Image, 6>& faces, const std::string& name, FaceEncoding encoding);
 
     std::unique_ptr<Texture> m_EnvironmentTexture; // from a DDS file
     std::uint32_t m_Environment = 0;               // from six images

@@ -6,7 +6,7 @@
 #include "resources/Texture.h"
 
 #include <GL/glew.h>
-#include <SFML/Graphics/Image.hpp>
+#include "core/platform/Image.h"
 #include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -330,7 +330,7 @@ ImportedMaterial ImportedMaterial::read(const aiScene& scene, const aiMaterial& 
 void ImportedMaterial::applyTo(Material& material, ResourceManager& resources, const std::string& textureName) const {
     auto attach = [&](const ImportedImage& image, MaterialComponentType slot, const char* what, GLint format) {
         if (image.empty()) return;
-        sf::Image pixels;
+        epriv::platform::Image pixels;
         pixels.create(image.width, image.height, image.rgba.data());
         auto texture = std::make_unique<Texture>(pixels, textureName + " - " + what, GL_TEXTURE_2D, true, format);
         if (resources.addTexture(texture.get()).null()) return;

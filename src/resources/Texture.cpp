@@ -10,7 +10,7 @@
 #include "resources/ImageFile.h"
 
 #include <GL/glew.h>
-#include <SFML/Graphics/Image.hpp>
+#include "core/platform/Image.h"
 
 #include <filesystem>
 #include <iostream>
@@ -232,7 +232,7 @@ Texture::Texture(unsigned width, unsigned height, std::uint32_t pixelType, std::
     load();
 }
 
-Texture::Texture(const sf::Image& source, const std::string& textureName, std::uint32_t target, bool generateMipmaps,
+Texture::Texture(const epriv::platform::Image& source, const std::string& textureName, std::uint32_t target, bool generateMipmaps,
                  std::int32_t internalFormat)
     : EngineResource(textureName), m_i(std::make_unique<impl>()) {
     TextureImage image;
@@ -254,7 +254,8 @@ Texture::Texture(const sf::Image& source, const std::string& textureName, std::u
     load();
 }
 
-Texture::Texture(const sf::Image& source, const std::string& textureName, TextureFormat format, bool generateMipmaps)
+Texture::Texture(const epriv::platform::Image& source, const std::string& textureName, TextureFormat format,
+                 bool generateMipmaps)
     : Texture(source, textureName, GL_TEXTURE_2D, generateMipmaps, epriv::glInternalFormat(format)) {}
 
 Texture::Texture(const std::string& file, TextureFormat format, bool generateMipmaps)

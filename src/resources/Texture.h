@@ -11,6 +11,7 @@
 // Main thread only; the GL context must be current when a texture is created, loaded, unloaded or
 // destroyed. GL enums appear as plain integers so that this header does not pull in GL.
 
+#include "core/platform/ImageFwd.h"
 #include "gl/GLTextureFormats.h"
 #include "resources/EngineResource.h"
 
@@ -18,10 +19,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace sf {
-class Image;
-}
 
 namespace Engine {
 
@@ -69,7 +66,7 @@ public:
      * @brief A 2D texture from decoded pixels: level 0 holds the image's RGBA bytes (4 per pixel,
      * rows in the order the decoder delivers them).
      */
-    Texture(const sf::Image& image, const std::string& name, std::uint32_t target, bool generateMipmaps,
+    Texture(const epriv::platform::Image& image, const std::string& name, std::uint32_t target, bool generateMipmaps,
             std::int32_t internalFormat);
     /**
      * @brief A 2D texture (or cube map) from a file named `file`, which also names the texture.
@@ -83,7 +80,8 @@ public:
      * @brief A 2D texture from decoded pixels stored as `format`: what a game writes, without
      * GL's enums.
      */
-    Texture(const sf::Image& image, const std::string& name, TextureFormat format, bool generateMipmaps = false);
+    Texture(const epriv::platform::Image& image, const std::string& name, TextureFormat format,
+            bool generateMipmaps = false);
     /// A 2D texture (or a DDS cube map) from `file` stored as `format`; for a DDS file only its
     /// colour space counts (sRGB or linear blocks).
     Texture(const std::string& file, TextureFormat format, bool generateMipmaps = false);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -114,6 +115,31 @@ TEST(GameRun, SpecialScriptsAndWindowsBeyondTheContextEndStartUpWithCodeTwoAndOn
         EXPECT_FALSE(contains(run.output, "fatal error")) << run.output;
     }
     std::remove(fifo.c_str());
+}
+
+TEST(GameRun, AReplacedFinalStageShowsInTheFrameWithTheDefaultSettings) {
+    // Without depth of field the frame's final image comes from a composed program: the
+    // replacement must reach the picture all the same.
+    const std::string dir = std::string(QUORVO_BINARY_DIR) + "/e2e_final_override";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/final.frag") << "\nvoid main(){ gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+    const std::string shot = dir + "/shot.png";
+    std::remove(shot.c_str());
+    const GameProcess run = runGame("--frames=2 --fixed-dt=0.0166 --seed=1 --window-size=160x120 --shader-dir=" + dir +
+                                    " --screenshot=" + shot);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    sf::Image image;
+    ASSERT_TRUE(image.loadFromFile(shot)) << run.output;
+    std::size_t magenta = 0;
+    for (unsigned y = 0; y < image.getSize().y; ++y)
+        for (unsigned x = 0; x < image.getSize().x; ++x) {
+            const sf::Color c = image.getPixel(x, y);
+            magenta += c.r > 240 && c.g < 15 && c.b > 240 ? 1 : 0;
+        }
+    // The game's overlay panel covers part of the picture; everywhere else is the stage's colour
+    // (the built-in stage gives none of it).
+    EXPECT_GT(magenta, image.getSize().x * image.getSize().y / 3) << run.output;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GameRun, HelpListsTheOptionsAndOpensNoWindow) {

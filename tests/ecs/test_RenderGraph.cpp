@@ -10,6 +10,8 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -120,4 +122,60 @@ TEST_F(RenderGraphTest, SortLeavesOtherJobsAndTheirCallbacksAlone) {
     EXPECT_EQ(sorted.back(), instances.front().get());
     pool.waitForAll();
     EXPECT_TRUE(callbackRan);
+}
+
+// Keys that are not finite numbers: a model of infinite radius (a huge scale), a NaN radius, a
+// body at infinity. Each visible instance still sorts before every culled one, the finite keys
+// stay nearest first, and the preparation draws every visible instance.
+TEST_F(RenderGraphTest, InfiniteAndNaNKeysKeepTheOrderAndEveryVisibleInstanceIsDrawn) {
+    Scene& scene = makeScene("unbounded");
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::unique_ptr<EntityWrapper>> objects;
+    std::vector<std::unique_ptr<MeshInstance>> instances;
+    epriv::RenderGraph graph;
+    std::size_t visible = 0;
+    for (int k = 0; k < 300; ++k) {
+        auto& object = objects.emplace_back(std::make_unique<EntityWrapper>(scene));
+        auto* body = object->addComponent<ComponentBody>();
+        if (k % 10 == 4) body->setPosition(inf, 0.0f, 0.0f);
+        else body->setPosition(coordinate(rng), coordinate(rng), coordinate(rng));
+        instances.push_back(std::make_unique<MeshInstance>(object->entity(), nullptr, nullptr, fake<ShaderP>(1)));
+        MeshInstance& instance = *instances.back();
+        if (k % 10 == 1) instance.setModelRadius(inf);
+        if (k % 10 == 2) instance.setModelRadius(nan);
+        instance.passedRenderCheck = k % 10 != 7;
+        visible += instance.passedRenderCheck ? 1 : 0;
+        epriv::addToRenderGraph(graph, fake<ShaderP>(1), nullptr, fake<Mesh>(2), &instance);
+    }
+    const glm::vec3 eye(1.0f, 2.0f, 3.0f);
+    const auto finiteKey = [&eye](const MeshInstance* i) {
+        const float d = std::abs(glm::distance(getComponent<ComponentBody>(i->owner())->position(), eye) - i->modelRadius());
+        return std::isfinite(d);
+    };
+    for (int frame = 0; frame < 2; ++frame) { // the second frame takes the "already sorted" path
+        SCOPED_TRACE(frame);
+        graph[0]->sort(eye);
+        const auto& sorted = graph[0]->materialNodes[0]->meshNodes[0]->instances;
+        ASSERT_EQ(sorted.size(), instances.size());
+        const auto firstCulled = std::partition_point(sorted.begin(), sorted.end(),
+                                                      [](const MeshInstance* i) { return i->passedRenderCheck; });
+        EXPECT_EQ(static_cast<std::size_t>(firstCulled - sorted.begin()), visible);
+        EXPECT_TRUE(std::none_of(firstCulled, sorted.end(), [](const MeshInstance* i) { return i->passedRenderCheck; }));
+        // The finite keys first, nearest first; the unbounded ones after them, still drawn.
+        const auto firstUnbounded = std::partition_point(sorted.begin(), firstCulled, finiteKey);
+        EXPECT_TRUE(std::none_of(firstUnbounded, firstCulled, finiteKey));
+        EXPECT_EQ(firstCulled - firstUnbounded, 90);
+        for (auto i = sorted.begin() + 1; i < firstUnbounded; ++i)
+            ASSERT_LE(glm::distance(getComponent<ComponentBody>((*(i - 1))->owner())->position(), eye) - (*(i - 1))->modelRadius(),
+                      glm::distance(getComponent<ComponentBody>((*i)->owner())->position(), eye) - (*i)->modelRadius() + 1e-3f);
+        graph[0]->prepareInstances(glm::vec3(0.0f));
+        const auto& steps = graph[0]->materialNodes[0]->meshNodes[0]->steps;
+        std::vector<const MeshInstance*> drawn;
+        for (const auto& step : steps) drawn.push_back(step.instance);
+        EXPECT_EQ(drawn.size(), visible) << "a visible instance was cut off with the culled ones";
+        EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](const MeshInstance* i) { return i && i->passedRenderCheck; }));
+    }
 }

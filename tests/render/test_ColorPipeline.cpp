@@ -231,13 +231,19 @@ TEST_F(ColorPipelineTest, OnlyLightAboveDisplayWhiteBloomsInTheLinearPipeline) {
                                    flatMaterial("BloomWall", sf::Color::White));
     wall.getComponent<ComponentBody>()->setScale(4.0f, 4.0f, 4.0f);
     placeCamera({0.0f, 0.0f, 20.0f}, {0.0f, 0.0f, 0.0f});
-    const auto bloomTarget = [] {
+    // The brightest texel of the bloom the final pass added (the chain's first level); 0 without one.
+    const auto bloomTarget = [this] {
+        const std::uint32_t texture = renderer().bloomTexture();
+        if (texture == 0) return 0.0f;
+        GLint w = 0, h = 0;
+        manager->glState().bindTextureUnit(0, GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<Texel> texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
         float brightest = 0.0f;
-        for (unsigned y = 0; y < HEIGHT / 2; y += 3)
-            for (unsigned x = 0; x < WIDTH / 2; x += 3) {
-                const Texel t = readTarget(GBufferType::Bloom, x, y);
-                brightest = std::max({brightest, t.r, t.g, t.b});
-            }
+        for (const Texel& t : texels) brightest = std::max({brightest, t.r, t.g, t.b});
         return brightest;
     };
     struct Case {

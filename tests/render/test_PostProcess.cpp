@@ -121,6 +121,19 @@ protected:
         unsigned w = 0, h = 0;
         return readTargetImage(buffer, w, h);
     }
+    /// The bloom the last frame's final pass added (level 0 of the chain); empty without one.
+    std::vector<Texel> readBloomImage() {
+        const std::uint32_t texture = renderer().bloomTexture();
+        if (texture == 0) return {};
+        GLint w = 0, h = 0;
+        manager->glState().bindTextureUnit(0, GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<Texel> texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        return texels;
+    }
 
     /// The stencil of the main framebuffer, bottom row first.
     static std::vector<std::uint8_t> readStencil() {
@@ -209,21 +222,24 @@ protected:
 // SSAO
 // -------------------------------------------------------------------------------------------------
 
-TEST_F(PostProcess, SSAODisabledLeavesTheBloomAlphaAtZero) {
+TEST_F(PostProcess, SSAOWritesSmoothedOcclusionIntoTheMiscAlphaAndDisabledReadsZero) {
     // A small cube against a wall: occlusion where the two meet.
     addWall(sf::Color::White);
     addModel(renderer().builtinMesh(BuiltinMesh::Cube), {0.0f, 0.0f, 1.0f}, flatMaterial("Block"));
     PointLight light(2.0f, 3.0f, 5.0f, *scene);
     placeCamera({3.0f, 2.0f, 7.0f}, {0.0f, 0.0f, 0.0f});
+    // The kernel reaches 2.8 % of the window: half-size texels give it a few texels to span in
+    // this small window (a quarter would give it one).
+    renderer().ssao.resolutionDivisor = 2;
 
+    unsigned w = 0, h = 0;
     renderFrame();
-    const std::vector<Texel> blurred = readTargetImage(GBufferType::Bloom);
+    const std::vector<Texel> blurred = readTargetImage(GBufferType::Misc, w, h);
     EXPECT_GT(maxOf(blurred, &Texel::a), 0.05f) << "SSAO on writes occlusion";
-    // The blur smooths it: less change from texel to texel than the occlusion pass leaves.
+    // The blur smooths it: less change from pixel to pixel than the occlusion pass leaves.
     renderer().ssao.blurEnabled = false;
     renderFrame();
-    unsigned w = 0, h = 0;
-    const std::vector<Texel> sharp = readTargetImage(GBufferType::Bloom, w, h);
+    const std::vector<Texel> sharp = readTargetImage(GBufferType::Misc, w, h);
     const auto variation = [w, h](const std::vector<Texel>& texels) {
         float sum = 0.0f;
         for (unsigned y = 0; y < h; ++y)
@@ -233,6 +249,7 @@ TEST_F(PostProcess, SSAODisabledLeavesTheBloomAlphaAtZero) {
     EXPECT_LT(variation(blurred), variation(sharp) * 0.8f);
     renderer().ssao.blurEnabled = true;
 
+    // Off: the lighting reads its occlusion from the small target's alpha, which the frame clears.
     renderer().ssao.enabled = false;
     renderFrame();
     EXPECT_EQ(maxOf(readTargetImage(GBufferType::Bloom), &Texel::a), 0.0f);
@@ -413,7 +430,9 @@ TEST_F(PostProcess, BloomAddsLightOnlyAboveItsThreshold) {
         const std::vector<glm::vec4> on = renderFinished();
         // exposure 1.6, threshold 0.55: light below ln(1 / 0.45) / 1.6 = 0.499 adds nothing.
         const float brightest = maxOf(readTargetImage(GBufferType::Lighting), &Texel::r);
-        const float bloom = maxRGB(readTargetImage(GBufferType::Bloom));
+        const std::vector<Texel> bloomTexels = readBloomImage();
+        ASSERT_FALSE(bloomTexels.empty());
+        const float bloom = maxRGB(bloomTexels);
         int brighter = 0, darker = 0;
         for (std::size_t i = 0; i < on.size(); ++i) {
             if (on[i].r > off[i].r) ++brighter;
@@ -433,7 +452,7 @@ TEST_F(PostProcess, BloomAddsLightOnlyAboveItsThreshold) {
     // Without lighting the light target holds an earlier frame's light: no bloom from it.
     renderer().lightingEnabled = false;
     renderFrame();
-    EXPECT_EQ(maxRGB(readTargetImage(GBufferType::Bloom)), 0.0f);
+    EXPECT_TRUE(readBloomImage().empty());
 }
 
 TEST_F(PostProcess, FogBlendsByDistanceBetweenItsNullAndBlendDistances) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <set>
 #include <string>
@@ -20,7 +22,16 @@ bool contains(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
 
-class ShaderLibraryGL : public Engine::test::GLTest {};
+// With Mesa's shader cache off, as a first start sees it: a cached program hands back the log of
+// the compile that filled the cache (often an empty one) instead of this compile's warnings. Set
+// before the suite's first test makes the process's context, which reads it.
+class ShaderLibraryGL : public Engine::test::GLTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+    }
+};
 
 } // namespace
 

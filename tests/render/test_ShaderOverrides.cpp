@@ -171,3 +171,30 @@ TEST_F(ShaderOverrides, TheVertexStageSharedByBothGeometryProgramsKeepsItsBonesF
 }
 
 } // namespace
+
+// The composed final program and the tiled light shading are built from built-in texts: while
+// final.frag, hdr.frag or a light stage is replaced, the frame uses the programs that are built
+// from the replacement, and the set-up line says so.
+TEST_F(ShaderOverrides, AReplacementReachesTheFrameThroughTheProgramsMadeFromIt) {
+    EXPECT_NE(startOutput.find("final.frag replaces the built-in final.frag (the final image is then made by the separate "
+                               "HDR and final passes"),
+              std::string::npos)
+        << startOutput;
+    EXPECT_EQ(renderer().composedFinalProgram(), nullptr);
+    EXPECT_FALSE(renderer().lightStagesReplaced());
+
+    std::string output;
+    std::filesystem::remove(folder / "final.frag");
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_NE(renderer().composedFinalProgram(), nullptr) << "the built-in texts again: the composed program again";
+
+    write(solidFragment("0.0, 0.0, 1.0, 1.0"), "hdr.frag");
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_EQ(renderer().composedFinalProgram(), nullptr);
+    write(solidFragment("0.0, 0.0, 0.0, 1.0"), "light.frag");
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_TRUE(renderer().lightStagesReplaced());
+    std::filesystem::remove(folder / "light.frag");
+    EXPECT_EQ(reload(output), 1u) << output;
+    EXPECT_FALSE(renderer().lightStagesReplaced());
+}

@@ -1,8 +1,12 @@
 #include "render/passes/BloomPass.h"
 
 #include "render/Renderer.h"
+#include "render/passes/BloomChainPass.h"
 #include "render/passes/FrameContext.h"
-#include "render/passes/ScreenPass.h"
+#include "resources/Texture.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Engine::epriv {
 
@@ -24,34 +28,20 @@ glm::vec4 bloomData(const Renderer& renderer) {
 
 void BloomPass::draw(FrameContext& frame) {
     Renderer& renderer = frame.renderer;
-    if (!renderer.lightingEnabled) {
-        beginPass(frame, cleared);
-        return;
-    }
+    renderer.setBloomTexture(0);
+    if (!renderer.lightingEnabled) return;
     const BloomSettings& bloom = renderer.bloom;
-    beginPass(frame, declaration);
-    ScreenPass(frame, declaration, *renderer.program(RendererProgram::DeferredBloom))
-        .uniform("Data", bloomData(renderer))
-        .draw();
-
-    for (int i = 0; i < bloom.blurPasses; ++i) {
-        BloomBlurPass::draw(frame, BlurDirection::Horizontal);
-        BloomBlurPass::draw(frame, BlurDirection::Vertical);
-    }
-}
-
-void BloomBlurPass::draw(FrameContext& frame, BlurDirection direction) {
-    const BloomSettings& bloom = frame.renderer.bloom;
-    const bool isHorizontal = direction == BlurDirection::Horizontal;
-    const PassDeclaration& half = isHorizontal ? horizontal : vertical;
-    // The alpha strength is the occlusion blur's; the rgb mask of the target keeps the alpha.
-    beginPass(frame, half);
-    ScreenPass(frame, half, *frame.renderer.program(RendererProgram::DeferredBlur))
-        .uniform("strengthModifier", glm::vec4(bloom.blurStrength, bloom.blurStrength, bloom.blurStrength,
-                                               frame.renderer.ssao.blurStrength))
-        .uniform("Resolution", glm::ivec2(static_cast<int>(frame.width), static_cast<int>(frame.height)))
-        .uniform("DataA", glm::vec4(bloom.blurRadius, 0.0f, isHorizontal ? 1.0f : 0.0f, isHorizontal ? 0.0f : 1.0f))
-        .draw();
+    // The earlier separable blur's brightness, (strength x 2.1872)^(2 x rounds), given to the
+    // finest level; the wider ones add to it with weights spread, spread^2, ...
+    BloomSettings chain = bloom;
+    const float gain = std::pow(bloom.blurStrength * 2.1872f, 2.0f * static_cast<float>(std::max(bloom.blurPasses, 0)));
+    const glm::vec4 data = bloomData(renderer);
+    chain.scale = data.x * gain;
+    chain.threshold = data.y;
+    chain.exposure = data.z;
+    renderer.setBloomTexture(renderer.bloomChain().draw(renderer, frame.cache,
+                                                        frame.gbuffer.getTexture(GBufferType::Lighting).address(),
+                                                        chain, data.w == 1.0f, frame.width, frame.height));
 }
 
 } // namespace Engine::epriv

@@ -104,7 +104,10 @@ void LightingPass::draw(FrameContext& frame) {
     sendUniform4f("ScreenData", 0.0f, renderer.gamma, static_cast<float>(frame.width), static_cast<float>(frame.height));
     bindPassInputs(frame, declaration.inputs);
 
-    bool tiled = renderer.lightShading == LightShading::Tiled && TiledLightingPass::available(glslVersion);
+    // A replaced light stage reaches only the volumes' programs: the tiled ones are built from
+    // the built-in light code.
+    bool tiled = renderer.lightShading == LightShading::Tiled && TiledLightingPass::available(glslVersion) &&
+                 !renderer.lightStagesReplaced();
     if (tiled) {
         tiled = renderer.tiledLighting().draw(frame);
         renderer.lightProgram()->bind();

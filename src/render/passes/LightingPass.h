@@ -34,7 +34,7 @@ struct StencilPass {
 inline constexpr PassInputs LIGHT_INPUTS{
     PassInput::of(0, GBufferType::Diffuse, "gDiffuseMap"), PassInput::of(1, GBufferType::Normal, "gNormalMap"),
     PassInput::of(2, GBufferType::Misc, "gMiscMap"), PassInput::of(3, GBufferType::Depth, "gDepthMap"),
-    PassInput::of(4, GBufferType::Bloom, "gSSAOMap")};
+    PassInput::of(4, FrameTexture::Occlusion, "gSSAOMap")};
 
 /// The state light is added with: additive blending where the stencil is not 0 (the lit pixels),
 /// into the rgb of `Lighting`, without depth test.
@@ -83,7 +83,7 @@ struct ImageBasedLightPass {
     static constexpr PassDeclaration declaration{
         "Image-based light",
         {PassInput::of(0, GBufferType::Diffuse, "gDiffuseMap"), PassInput::of(1, GBufferType::Normal, "gNormalMap"),
-         PassInput::of(2, GBufferType::Depth, "gDepthMap"), PassInput::of(3, GBufferType::Bloom, "gSSAOMap"),
+         PassInput::of(2, GBufferType::Depth, "gDepthMap"), PassInput::of(3, FrameTexture::Occlusion, "gSSAOMap"),
          PassInput::of(4, FrameTexture::SkyIrradiance, "irradianceMap"),
          PassInput::of(5, FrameTexture::SkyPrefilter, "prefilterMap"),
          PassInput::of(6, FrameTexture::BRDFLookup, "brdfLUT")},

@@ -42,6 +42,11 @@ BoundTexture resolve(FrameContext& frame, FrameTexture texture) {
     }
     case FrameTexture::SkyIrradiance: return skyMap(frame, true);
     case FrameTexture::SkyPrefilter: return skyMap(frame, false);
+    case FrameTexture::Occlusion: return {GL_TEXTURE_2D, frame.gbuffer.getTexture(renderer.occlusionTarget()).address()};
+    case FrameTexture::Bloom: {
+        const std::uint32_t bloom = renderer.bloomTexture();
+        return {GL_TEXTURE_2D, bloom != 0 ? bloom : frame.gbuffer.getTexture(GBufferType::Bloom).address()};
+    }
     }
     return {GL_TEXTURE_2D, 0};
 }

@@ -37,6 +37,9 @@ enum class FrameTexture : std::uint8_t {
     SkyEnvironment, ///< the sky's environment cube map
     SkyIrradiance,  ///< the sky's irradiance cube map (black 2D texture without one)
     SkyPrefilter,   ///< the sky's prefiltered cube map (black 2D texture without one)
+    Occlusion,      ///< this frame's ambient occlusion in alpha: `Misc` after the occlusion pass,
+                    ///< else `Bloom`, whose alpha the frame cleared
+    Bloom,          ///< this frame's bloom (the chain's first level); `Bloom`, cleared, without one
 };
 
 /// One texture a pass reads: on which texture unit, through which sampler uniform, from where.

@@ -17,7 +17,7 @@ void toneMapUniforms(ScreenPass& pass, const Renderer& renderer) {
 
 void compositionUniforms(ScreenPass& pass, const Renderer& renderer) {
     const FogSettings& fog = renderer.fog;
-    pass.uniform("HasBloom", renderer.bloom.enabled ? 1 : 0)
+    pass.uniform("HasBloom", renderer.bloomTexture() != 0 ? 1 : 0)
         .uniform("HasFog", fog.enabled ? 1 : 0)
         .uniform("OutputSRGB", renderer.colorPipeline == ColorPipeline::Linear ? 1 : 0);
     if (fog.enabled)

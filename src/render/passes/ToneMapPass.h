@@ -21,7 +21,7 @@ struct FrameContext;
 }
 
 /// The composition's bloom (unit 1); with fog also the depth (unit 2, `compositionFogInput`).
-inline constexpr PassInputs COMPOSITION_INPUTS{PassInput::of(1, GBufferType::Bloom, "gBloomMap")};
+inline constexpr PassInputs COMPOSITION_INPUTS{PassInput::of(1, FrameTexture::Bloom, "gBloomMap")};
 inline constexpr PassInput COMPOSITION_FOG_INPUT = PassInput::of(2, GBufferType::Depth, "gDepthMap");
 
 /// Tone maps the light (and composes unlit pixels and god rays) into `Misc`.

@@ -34,14 +34,18 @@ const vec2 poisson[16] = vec2[](
 // screen point to: its x and y are C(uv) + D(uv) * w, with C and D affine in uv for perspective
 // (C = 0) and orthographic (D = 0) projections alike. C and D are found once per pixel at three
 // corners, so that each of the many samples costs one depth read and a few products instead of
-// the inverse projection of a whole point.
-vec2 LineOriginAt0;
-vec2 LineOriginStepU;
-vec2 LineOriginStepV;
-vec2 LineSlopeAt0;
-vec2 LineSlopeStepU;
-vec2 LineSlopeStepV;
-float LogFarPlusOne;
+// the inverse projection of a whole point. They are handed to the functions that read them, not
+// kept in globals set by main: a compiler that looks at a function before main (Mesa's, with its
+// shader cache off) reports such globals as used uninitialised.
+struct ViewLines {
+    vec2 LineOriginAt0;
+    vec2 LineOriginStepU;
+    vec2 LineOriginStepV;
+    vec2 LineSlopeAt0;
+    vec2 LineSlopeStepU;
+    vec2 LineSlopeStepV;
+    float LogFarPlusOne;
+};
 
 // The line through uv's screen point: x and y at depth 0 (xy) and their change per unit of depth
 // (zw). Its two points are taken at the near plane and at NDC depth 0 (twice the near distance
@@ -56,15 +60,15 @@ vec4 ViewLineThrough(vec2 uv){
     return vec4(a.xy + slope * a.z, slope);
 }
 
-vec3 ViewPositionAt(vec2 uv){
-    float w = exp2(texture2D(gDepthMap, uv).r * LogFarPlusOne) - 1.0;
-    vec2 origin = LineOriginAt0 + uv.x * LineOriginStepU + uv.y * LineOriginStepV;
-    vec2 slope = LineSlopeAt0 + uv.x * LineSlopeStepU + uv.y * LineSlopeStepV;
+vec3 ViewPositionAt(vec2 uv, ViewLines lines){
+    float w = exp2(texture2D(gDepthMap, uv).r * lines.LogFarPlusOne) - 1.0;
+    vec2 origin = lines.LineOriginAt0 + uv.x * lines.LineOriginStepU + uv.y * lines.LineOriginStepV;
+    vec2 slope = lines.LineSlopeAt0 + uv.x * lines.LineSlopeStepU + uv.y * lines.LineSlopeStepV;
     return vec3(origin + slope * w, -w);
 }
 
-float occlude(vec2 uv, vec3 origin, vec3 normal){
-    vec3 difference = ViewPositionAt(uv) - origin;
+float occlude(vec2 uv, vec3 origin, vec3 normal, ViewLines lines){
+    vec3 difference = ViewPositionAt(uv, lines) - origin;
     float len = length(difference);
     vec3 direction = difference / max(len, 0.000001);
     return max(0.0, dot(normal, direction) - SSAOInfo.z) * (1.0 / (1.0 + len * SSAOInfo.w)) * SSAOInfo.y;
@@ -74,14 +78,8 @@ void main(){
     vec4 line0 = ViewLineThrough(vec2(0.0));
     vec4 lineU = ViewLineThrough(vec2(1.0, 0.0)) - line0;
     vec4 lineV = ViewLineThrough(vec2(0.0, 1.0)) - line0;
-    LineOriginAt0 = line0.xy;
-    LineOriginStepU = lineU.xy;
-    LineOriginStepV = lineV.xy;
-    LineSlopeAt0 = line0.zw;
-    LineSlopeStepU = lineU.zw;
-    LineSlopeStepV = lineV.zw;
-    LogFarPlusOne = log2(CameraFar + 1.0);
-    vec3 Position = ViewPositionAt(texcoords);
+    ViewLines lines = ViewLines(line0.xy, lineU.xy, lineV.xy, line0.zw, lineU.zw, lineV.zw, log2(CameraFar + 1.0));
+    vec3 Position = ViewPositionAt(texcoords, lines);
     vec3 Normal = GetViewNormalsFromWorld(DecodeOctahedron(texture2D(gNormalMap, texcoords).rg), CameraView);
     vec2 RandVector = normalize(texture2D(gRandomMap, ScreenSize * texcoords / float(SSAOInfoA.w)).xy);
     float Radius = SSAOInfo.x / max(Position.z, 100.0);
@@ -91,10 +89,10 @@ void main(){
     for(int i = 0; i < samples; ++i){
         vec2 coord1 = reflect(poisson[i] * float(SSAOInfoA.w), RandVector) * Radius;
         vec2 coord2 = vec2(coord1.x * 0.707 - coord1.y * 0.707, coord1.x * 0.707 + coord1.y * 0.707);
-        occlusion += occlude(texcoords + (coord1 * 0.25), Position, Normal);
-        occlusion += occlude(texcoords + (coord2 * 0.5), Position, Normal);
-        occlusion += occlude(texcoords + (coord1 * 0.75), Position, Normal);
-        occlusion += occlude(texcoords + coord2, Position, Normal);
+        occlusion += occlude(texcoords + (coord1 * 0.25), Position, Normal, lines);
+        occlusion += occlude(texcoords + (coord2 * 0.5), Position, Normal, lines);
+        occlusion += occlude(texcoords + (coord1 * 0.75), Position, Normal, lines);
+        occlusion += occlude(texcoords + coord2, Position, Normal, lines);
     }
     occlusion /= float(max(samples, 1)) * 4.0;
     gl_FragColor = vec4(0.0, 0.0, 0.0, occlusion);

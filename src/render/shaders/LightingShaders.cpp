@@ -324,10 +324,26 @@ void main(){
 // light takes six texels of LightTexels: its bounding sphere (camera-relative centre, radius),
 // then A to E with E.w the light's radius. A light adds to the pixels inside its volume: the
 // sphere of that radius for a point light, the cone's length along the axis for a spot light,
-// the cylinder around the segment for a rod, as the volume meshes cover them.
+// the cylinder around the segment for a rod, as the volume meshes cover them. GLSL ES (WebGL 2)
+// has no buffer textures: there the same texels fill the rows of 2D textures, in order.
 constexpr std::string_view lightTiledMain = R"GLSL(
+#ifdef GL_ES
+uniform highp sampler2D LightTexels;
+uniform highp isampler2D TileLists;
+vec4 LightTexel(int i){
+    int w = textureSize(LightTexels, 0).x;
+    return texelFetch(LightTexels, ivec2(i % w, i / w), 0);
+}
+int TileListEntry(int i){
+    int w = textureSize(TileLists, 0).x;
+    return texelFetch(TileLists, ivec2(i % w, i / w), 0).r;
+}
+#else
 uniform samplerBuffer LightTexels;
 uniform isamplerBuffer TileLists;
+vec4 LightTexel(int i){ return texelFetch(LightTexels, i); }
+int TileListEntry(int i){ return texelFetch(TileLists, i).r; }
+#endif
 uniform ivec2 TileGrid;
 
 // LightFromData for a point light of positive reach, without the other kinds' steps: for a
@@ -344,8 +360,8 @@ vec3 PointLightFromData(LightSurface s, vec4 A, vec4 B, vec4 C, vec4 D, vec4 E){
 void main(){
     ivec2 tile = ivec2(gl_FragCoord.xy) / TileGrid.x;
     int header = 2 * (tile.y * TileGrid.y + tile.x);
-    int first = texelFetch(TileLists, header).r;
-    int count = texelFetch(TileLists, header + 1).r;
+    int first = TileListEntry(header);
+    int count = TileListEntry(header + 1);
     vec3 total = ConstantZeroVec3;
     if(count > 0){
         vec2 uv = gl_FragCoord.xy / vec2(ScreenData.z, ScreenData.w);
@@ -353,16 +369,16 @@ void main(){
         vec3 PxlPosition = GetWorldPosition(uv, CameraNear, CameraFar);
         LightSurface s = ReadLightSurface(uv, PxlPosition, PxlNormal);
         for(int i = 0; i < count; ++i){
-            int base = texelFetch(TileLists, first + i).r * 6;
-            vec4 bounds = texelFetch(LightTexels, base);
+            int base = TileListEntry(first + i) * 6;
+            vec4 bounds = LightTexel(base);
             vec3 fromCentre = PxlPosition - bounds.xyz;
             if(dot(fromCentre, fromCentre) > bounds.w * bounds.w)
                 continue;
-            vec4 A = texelFetch(LightTexels, base + 1);
-            vec4 B = texelFetch(LightTexels, base + 2);
-            vec4 C = texelFetch(LightTexels, base + 3);
-            vec4 D = texelFetch(LightTexels, base + 4);
-            vec4 E = texelFetch(LightTexels, base + 5);
+            vec4 A = LightTexel(base + 1);
+            vec4 B = LightTexel(base + 2);
+            vec4 C = LightTexel(base + 3);
+            vec4 D = LightTexel(base + 4);
+            vec4 E = LightTexel(base + 5);
 #ifdef POINT_LIGHTS_ONLY
             total += PointLightFromData(s, A, B, C, D, E);
 #else

@@ -136,6 +136,29 @@ struct TiledLightVariant {
  */
 [[nodiscard]] std::string assembleGeometryVertex(bool skinning);
 
+/**
+ * @brief The view depth of each ambient-occlusion texel ("Divisor" window pixels a side), read
+ *        from the window pixel at the centre of its block and decoded from the logarithmic
+ *        depth, or from reversed-Z when `reversedZ` ("DepthDecode" holds the constants).
+ */
+[[nodiscard]] std::string assembleOcclusionDepthFragment(bool reversedZ);
+/// The ambient occlusion of each texel from `samples` depth reads over a turned kernel.
+[[nodiscard]] std::string assembleOcclusionFragment(int samples);
+/// One direction of the depth-aware blur of the occlusion texels.
+[[nodiscard]] std::string assembleOcclusionBlurFragment();
+/// The depth-aware upsample of the occlusion to the window's pixels (into the target's alpha).
+[[nodiscard]] std::string assembleOcclusionUpsampleFragment(bool reversedZ);
+/// The occlusion kernel of `samples` reads (at least one) as x, y pairs within the unit disc.
+[[nodiscard]] std::vector<float> occlusionKernel(int samples);
+
+/// The bloom chain's first level: the exposed light above a soft-kneed threshold, box-filtered
+/// down ("Data": scale, threshold, exposure, knee).
+[[nodiscard]] std::string assembleBloomPrefilterFragment();
+/// A bloom level from the one above it: the mean of 4 x 4 texels by four bilinear reads.
+[[nodiscard]] std::string assembleBloomDownFragment();
+/// A bloom level on the way up: its own texel plus a tent upsample of the level below.
+[[nodiscard]] std::string assembleBloomUpFragment();
+
 /// The most samples the BRDF table's fragment ("brdf_precompute.frag") takes.
 inline constexpr int BRDF_MAX_SAMPLES = 256;
 
