@@ -1,5 +1,6 @@
 # Every dependency is a Debian package (tools/install-deps.sh installs them).
-find_package(SFML 2.5 REQUIRED COMPONENTS window system graphics)
+find_package(SFML 2.5 REQUIRED COMPONENTS window system graphics audio)
+find_package(OpenAL REQUIRED)
 find_package(GLEW REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(Bullet REQUIRED)

@@ -2,7 +2,9 @@
 
 #include "GameResources.h"
 #include "Overlay.h"
+#include "GameSound.h"
 #include "QuorvoSpace.h"
+#include "Ship.h"
 
 #include "engine/EngineCore.h"
 #include "core/EngineGlobals.h"
@@ -15,6 +17,8 @@
 #include "resources/Material.h"
 #include "resources/Material.h"
 #include "resources/ResourceManager.h"
+#include "resources/Sound.h"
+#include "ecs/ComponentModel.h"
 
 #include <string>
 #include <vector>
@@ -28,7 +32,7 @@ using Keyboard = Engine::epriv::platform::Keyboard;
 static_assert(Keyboard::Space == 57 && Keyboard::Escape == 36 && Keyboard::F6 == 90);
 static_assert(Keyboard::F7 == 91 && Keyboard::F8 == 92 && Keyboard::F9 == 93 && Keyboard::F10 == 94);
 static_assert(Keyboard::X == 23 && Keyboard::LAlt == 39 && Keyboard::RAlt == 43);
-static_assert(Keyboard::F5 == 89 && Keyboard::F11 == 95);
+static_assert(Keyboard::F5 == 89 && Keyboard::F11 == 95 && Keyboard::M == 12);
 
 // The first mesh of a model file, or the null handle when the file gave none (the loader has
 // already said why in one line).
@@ -93,6 +97,11 @@ void initResources() {
     if (Engine::Material* m = resources.get<Engine::Material>(r.quorvoC)) m->setGlow(0.2f);
     r.quorvoD = material(resources, "Quorvo_D", "data/Textures/Effects/quorvo_d.dds");
     makeShadeless(resources, r.quorvoD);
+
+    // Decoded on the workers, which the engine waits for before the scene is built.
+    r.engineHum = resources.addSound(Engine::assetPathPrefix + "data/Sounds/engine_hum.wav", Engine::SoundLoading::Decoded);
+    r.whoosh = resources.addSound(Engine::assetPathPrefix + "data/Sounds/whoosh.flac", Engine::SoundLoading::Decoded);
+    r.ambient = resources.addSound(Engine::assetPathPrefix + "data/Sounds/ambient.ogg", Engine::SoundLoading::Streamed);
 }
 
 void initLogic() {
@@ -102,8 +111,12 @@ void initLogic() {
         if (window->isMouseCursorVisible()) window->setMouseCursorVisible(false);
         window->setKeyRepeatEnabled(false);
     }
-    new QuorvoSpace(); // enters the scene list, which owns it
+    auto* space = new QuorvoSpace(); // enters the scene list, which owns it
     Engine::epriv::Core::sceneManager->setCurrentScene("QuorvoSpace");
+    if (space->ship != nullptr) {
+        const ComponentModel* model = space->ship->getComponent<ComponentModel>();
+        sound::start(space->ship->entity(), model ? model->radius() : 1.0f);
+    }
     // --physics-debug starts with the physics wireframes drawn over the picture.
     if (Engine::epriv::Core::engine && Engine::epriv::Core::engine->options.physicsDebug)
         if (Engine::epriv::Renderer* renderer = Engine::epriv::Core::renderer) renderer->drawPhysicsDebug = true;
@@ -136,6 +149,7 @@ void update(const double&) {
     if (pressedThisFrame(events, Keyboard::X) &&
         (held(events, Keyboard::LAlt) || held(events, Keyboard::RAlt)) && overlay != nullptr)
         overlay->shown = !overlay->shown;
+    if (pressedThisFrame(events, Keyboard::M)) sound::toggleMute();
     // The GPU time of each pass under the timing report.
     if (pressedThisFrame(events, Keyboard::F11) && overlay != nullptr)
         overlay->setProfileShown(!overlay->profileShown);

@@ -1,5 +1,5 @@
 #pragma once
-// The handles of the game's meshes and materials, filled by Game::initResources and read by the
+// The handles of the game's meshes, materials and sounds, filled by Game::initResources and read by the
 // scene objects. A handle stays null when its asset could not be made (a missing model file);
 // the objects that would use it are then built without it.
 
@@ -21,6 +21,10 @@ struct GameResources {
     Engine::Handle quorvoB;        ///< inner tunnel, shadeless
     Engine::Handle quorvoC;        ///< both ribbons, shadeless, glow 0.2
     Engine::Handle quorvoD;        ///< both tunnel ends, shadeless
+
+    Engine::Handle engineHum; ///< "data/Sounds/engine_hum.wav", looped at the ship
+    Engine::Handle whoosh;    ///< "data/Sounds/whoosh.flac", looped at a passing star
+    Engine::Handle ambient;   ///< "data/Sounds/ambient.ogg", streamed music
 };
 
 /// The game's handles, for the whole run.

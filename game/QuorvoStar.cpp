@@ -1,6 +1,7 @@
 #include "QuorvoStar.h"
 
 #include "GameResources.h"
+#include "GameSound.h"
 #include "QuorvoSpace.h"
 
 #include "engine/EngineCore.h"
@@ -75,9 +76,11 @@ void QuorvoStar::update(float dt) {
         body->setPosition(50.0f * a, 50.0f * b, -WRAP_Z);
     }
 
+    const ComponentBody* cameraBody = camera ? camera->getComponent<ComponentBody>() : nullptr;
+    if (cameraBody != nullptr) Game::sound::updateWhoosh(*this, body->position(), cameraBody->position());
+
     if (light == nullptr) return;
     if (ComponentBody* lightBody = light->getComponent<ComponentBody>()) lightBody->setPosition(p * LIGHT_POSITION_FACTOR);
-    const ComponentBody* cameraBody = camera ? camera->getComponent<ComponentBody>() : nullptr;
     if (cameraBody != nullptr)
         light->active = glm::distance(cameraBody->position(), light->position()) <= LIGHT_REACH_RADII * light->cullingRadius;
 }

@@ -3,6 +3,7 @@
 // towards the camera, with a small orange point light that follows it at 1.5 % of its position.
 // A star that has passed z = 45000 comes back at z = -45000 with a new lateral place.
 
+#include "core/SoundVoice.h"
 #include "ecs/EntityWrapper.h"
 
 #include <glm/vec3.hpp>
@@ -42,6 +43,8 @@ public:
 
     /// The star's light, owned by the scene.
     PointLight* light = nullptr;
+    /// Its whoosh while it passes close to the camera (see GameSound).
+    Engine::epriv::VoiceId whoosh;
 };
 
 /// The star's per-frame logic; the component's user pointer is the star.

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang libclang-rt-14-dev
-    libsfml-dev libglew-dev libbullet-dev libassimp-dev libglm-dev libstb-dev
+    libsfml-dev libopenal-dev libglew-dev libbullet-dev libassimp-dev libglm-dev libstb-dev
     libboost-thread-dev libboost-system-dev libboost-iostreams-dev libboost-filesystem-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri mesa-utils

@@ -76,6 +76,7 @@ void pause(bool isPaused) {
     if (!epriv::Core::engine) return;
     epriv::Core::engine->paused = isPaused;
     epriv::Core::engine->physicsManager->pause(isPaused);
+    epriv::Core::engine->soundManager->setPaused(isPaused);
 }
 
 bool paused() { return epriv::Core::engine && epriv::Core::engine->paused; }

@@ -4,6 +4,10 @@
 #include "core/EngineWindow.h"
 #include "core/platform/ProcessClock.h"
 #include "core/platform/StopSignals.h"
+#include "ecs/Camera.h"
+#include "ecs/ComponentAccess.h"
+#include "ecs/ComponentBody.h"
+#include "ecs/ComponentCamera.h"
 #include "ecs/Scene.h"
 #include "physics/GLDebugDrawer.h"
 #include "gl/GLObjectCensus.h"
@@ -12,22 +16,52 @@
 
 #include "core/platform/Image.h"
 
+#include <glm/mat3x3.hpp>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 
 namespace Engine::epriv {
 
+namespace {
+
+SoundOptions soundOptionsOf(const RunOptions& options) {
+    SoundOptions sound;
+    sound.enabled = !options.noSound;
+    if (options.volume) sound.masterVolume = static_cast<float>(*options.volume) / 100.0f;
+    return sound;
+}
+
+// The place of a game object's body, for the voices that follow it.
+bool anchorPosition(std::uint32_t anchor, glm::vec3& position) {
+    Entity entity(anchor & Entity::ID_MASK, (anchor >> 21) & Entity::SCENE_MASK);
+    entity.versionID = (anchor >> 28) & Entity::VERSION_MASK;
+    const ComponentBody* body = Engine::getComponent<ComponentBody>(entity);
+    if (body == nullptr) return false;
+    position = body->position();
+    return true;
+}
+
+} // namespace
+
 EngineCore::EngineCore(GameHooks gameHooks, RunOptions runOptions, unsigned width, unsigned height)
     : physicsManager(std::make_unique<PhysicsManager>()),
-      soundManager(std::make_unique<SoundManager>()),
+      soundManager(std::make_unique<SoundManager>(soundOptionsOf(runOptions))),
       renderManager(width, height),
       hooks(std::move(gameHooks)),
       options(std::move(runOptions)),
       viewWidth(width),
       viewHeight(height) {
     if (!options.inputScript.empty()) inputScript = InputScript::load(options.inputScript);
+    soundManager->setAnchorResolver(anchorPosition);
+    if (!options.soundLog.empty()) {
+        soundLog = std::make_unique<std::ofstream>(options.soundLog, std::ios::trunc);
+        if (!*soundLog) throw UsageError("--sound-log=" + options.soundLog + ": the file cannot be written");
+        soundManager->setLog(soundLog.get());
+    }
     if (!options.recordInput.empty()) {
         const InputRecorder::Header header{options.program.empty() ? hooks.windowTitle : options.program, options.seed, options.fixedDt, width, height};
         inputRecorder = std::make_unique<InputRecorder>(options.recordInput, header);
@@ -59,6 +93,7 @@ EngineCore::~EngineCore() {
     // data, resources with the window, physics, events. The physics world outlives the
     // scenes' bodies and so the window, so its debug lines give their GL names back now.
     if (GLDebugDrawer* drawer = physicsManager ? physicsManager->debugDrawer() : nullptr) drawer->releaseBuffer();
+    if (soundManager) soundManager->setLog(nullptr);
     if (Core::engine == this) Core::engine = nullptr;
 }
 
@@ -106,6 +141,7 @@ void EngineCore::runLoop() {
         update(dt);
 
         debugManager.restartClock();
+        placeListener();
         soundManager->update(dt);
         debugManager.soundTime = debugManager.restartClock();
 
@@ -135,6 +171,21 @@ void EngineCore::runLoop() {
     }
     if (options.profile) printProfile(startupMs);
     else if (options.timingSummary) std::cout << timingSummary.text() << std::endl;
+}
+
+void EngineCore::placeListener() {
+    const Scene* scene = sceneManager.getCurrentScene();
+    const Camera* camera = scene ? scene->getActiveCamera() : nullptr;
+    const ComponentCamera* view = camera ? camera->getComponent<ComponentCamera>() : nullptr;
+    if (view == nullptr) return;
+    // The camera's place and axes, from its view matrix (world to eye): the rows of its rotation
+    // are the eye's axes in the world.
+    const glm::mat4& m = view->viewMatrix;
+    const glm::mat3 rotation(m);
+    const glm::vec3 position = -(glm::transpose(rotation) * glm::vec3(m[3]));
+    const glm::vec3 up(m[0][1], m[1][1], m[2][1]);
+    const glm::vec3 forward(-m[0][2], -m[1][2], -m[2][2]);
+    soundManager->setListener(position, forward, up);
 }
 
 void EngineCore::printProfile(std::optional<double> startupMs) const {

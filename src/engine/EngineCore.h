@@ -16,6 +16,7 @@
 #include "render/RenderManager.h"
 #include "resources/ResourceManager.h"
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ public:
 
 private:
     void feedScriptedEvents(std::uint64_t frame);
+    /// The listener goes where the current scene's active camera is, turned as it is.
+    void placeListener();
     /// Input of a replay comes from its script only; a recording starts with the window's focus.
     void prepareInput();
     [[nodiscard]] bool isLastFrame(std::uint64_t frame) const;
@@ -74,6 +77,7 @@ private:
     void printProfile(std::optional<double> startupMs) const;
 
     InputScript inputScript;
+    std::unique_ptr<std::ofstream> soundLog; ///< --sound-log
     std::unique_ptr<InputRecorder> inputRecorder;
     TimingSummary timingSummary;
     /// The frame being run, from 1; events received are recorded under it.

@@ -86,6 +86,14 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
             options.screenshotFrames = parseFrameList(arg, *v);
         } else if (auto v = valueOf("--shader-dir=")) {
             options.shaderDir = parsePath(arg, *v);
+        } else if (auto v = valueOf("--volume=")) {
+            options.volume = parseInteger<unsigned>(arg, *v, 0);
+            if (*options.volume > 100)
+                throw UsageError("invalid value in '" + std::string(arg) + "': expected a whole number from 0 to 100");
+        } else if (arg == "--no-sound") {
+            options.noSound = true;
+        } else if (auto v = valueOf("--sound-log=")) {
+            options.soundLog = parsePath(arg, *v);
         } else if (arg == "--watch") {
             options.watch = true;
         } else if (arg == "--timing-summary") {
@@ -113,7 +121,8 @@ RunOptions RunOptions::parse(int argc, const char* const* argv) {
         } else if (arg == "--frames" || arg == "--duration" || arg == "--fixed-dt" || arg == "--seed" ||
                    arg == "--screenshot" || arg == "--input-script" || arg == "--record-input" ||
                    arg == "--screenshot-frames" || arg == "--shader-dir" || arg == "--quality" ||
-                   arg == "--render-scale" || arg == "--target-fps") {
+                   arg == "--render-scale" || arg == "--target-fps" || arg == "--volume" ||
+                   arg == "--sound-log") {
             throw UsageError("'" + std::string(arg) + "' needs a value, written as " + std::string(arg) + "=VALUE");
         }
     }

@@ -30,6 +30,9 @@ struct RunOptions {
     std::vector<std::uint64_t> screenshotFrames; ///< --screenshot-frames=F,...: PATH-F.png at frames F
     std::string shaderDir;                      ///< --shader-dir=DIR: shader sources that replace built-in ones
     bool watch = false;                         ///< --watch: reload changed asset files
+    std::optional<unsigned> volume;             ///< --volume=N: master volume, 0 to 100
+    bool noSound = false;                       ///< --no-sound: sound off
+    std::string soundLog;                       ///< --sound-log=PATH: one line per play started and ended
     bool timingSummary = false;                 ///< --timing-summary: phase statistics at exit
     bool physicsDebug = false;                  ///< --physics-debug: draw the physics wireframes
     bool profile = false;                       ///< --profile: GPU time per pass, CPU phases, start-up

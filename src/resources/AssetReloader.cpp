@@ -4,6 +4,7 @@
 #include "resources/HandleManager.h"
 #include "resources/Mesh.h"
 #include "resources/MeshRequest.h"
+#include "resources/Sound.h"
 #include "resources/Texture.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ void AssetReloader::track(Handle handle) {
         follow(texture->fileName(), handle);
     } else if (const auto* mesh = dynamic_cast<const Mesh*>(resource)) {
         follow(mesh->sourceFile(), handle);
+    } else if (const auto* sound = dynamic_cast<const Sound*>(resource)) {
+        follow(sound->fileName(), handle);
     } else if (const auto* font = dynamic_cast<const Font*>(resource)) {
         follow(font->name(), handle);
         // After its page texture (registered before the font): the glyphs are laid out anew
@@ -81,6 +84,14 @@ bool AssetReloader::reload(EngineResource& resource, const std::string& file) {
             return true;
         }
         std::cout << "(Font) " << font->name() << " not reloaded: " << reason << "; the previous glyphs stay." << std::endl;
+        return false;
+    }
+    if (auto* sound = dynamic_cast<Sound*>(&resource)) {
+        if (sound->reloadFile(reason)) {
+            std::cout << "(Sound) " << file << " reloaded." << std::endl;
+            return true;
+        }
+        std::cout << "(Sound) " << file << " not reloaded: " << reason << "; the previous sound stays." << std::endl;
         return false;
     }
     return false; // meshes are reloaded by file, above

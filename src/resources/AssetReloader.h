@@ -6,7 +6,7 @@
 //
 // What is reloaded: textures (materials use registered textures, so a material follows its
 // texture files), meshes (a .objcc file, or all the meshes of an imported model file together)
-// and fonts (description and page). Main thread only, GL context current.
+// fonts (description and page) and sounds. Main thread only, GL context current.
 
 #include "core/platform/FileWatcher.h"
 #include "resources/Handle.h"

@@ -13,6 +13,7 @@ enum class ResourceType : std::uint32_t {
     Mesh = 2,
     Material = 3,
     Font = 6,
+    Sound = 7,
 };
 
 struct Handle {

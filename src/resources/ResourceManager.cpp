@@ -7,6 +7,7 @@
 #include "resources/AssetReloader.h"
 #include "resources/EngineResource.h"
 #include "resources/Material.h"
+#include "resources/Sound.h"
 #include "resources/Texture.h"
 
 #include <iostream>
@@ -57,6 +58,16 @@ Handle ResourceManager::addMaterial(const std::string& name, const std::string& 
     if (handle.null()) {
         std::cout << "(Material) : " << name << " could not be registered: the resource table is full." << std::endl;
         delete material;
+    }
+    return handle;
+}
+
+Handle ResourceManager::addSound(const std::string& file, SoundLoading loading) {
+    auto* sound = new Sound(file, loading);
+    const Handle handle = addResource(sound, ResourceType::Sound);
+    if (handle.null()) {
+        std::cout << "(Sound) : " << file << " could not be registered: the resource table is full." << std::endl;
+        delete sound;
     }
     return handle;
 }

@@ -18,6 +18,8 @@ class AssetReloader;
 class EngineWindow;
 class Texture;
 class Material;
+class Sound;
+enum class SoundLoading : std::uint8_t;
 
 class ResourceManager final {
 public:
@@ -60,6 +62,10 @@ public:
     /// with (null where the file gives none), textured when the meshes are uploaded.
     std::vector<Handle> loadMesh(const std::string& file, float threshold = 0.0005f,
                                  std::vector<Handle>* materials = nullptr);
+    /// Registers the sound of `file` under type 7 (see Sound: decoded on the worker pool, or
+    /// streamed); the table owns it from then on. A file that cannot be used still gets its
+    /// handle, of a sound that plays silently.
+    Handle addSound(const std::string& file, SoundLoading loading);
     [[nodiscard]] epriv::HandleManager& handles() { return *handleManager; }
 
     // Reloading ----------------------------------------------------------------------------

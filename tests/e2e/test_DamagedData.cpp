@@ -4,7 +4,8 @@
 // that names the damaged file and says what is wrong with it.
 //
 // The table holds every file the game reads from data/ (the start-up test of the game lists the
-// meshes and textures; the font, its page and the window icon complete it). Each case is its
+// meshes and textures; the font, its page, the window icon and the sounds complete it). The
+// sound plays to OpenAL Soft's null output, so the sound files are read as with a device. Each case is its
 // own CTest test, so `ctest -j` runs several games at once; the window is tiny (64 x 48) to keep
 // the software rasteriser's frames short: the faults are in loading, not in the picture.
 
@@ -55,6 +56,13 @@ const std::string PNG_CORRUPT = "the image cannot be decoded: the pixel data can
 DataFile objcc(const std::string& path) { return {path, OBJCC_MISSING, OBJCC_EMPTY, OBJCC_HALF, OBJCC_RANDOM}; }
 DataFile dds(const std::string& path) { return {path, DDS_MISSING, DDS_EMPTY, DDS_HALF, ""}; }
 DataFile png(const std::string& path) { return {path, PNG_MISSING, PNG_EMPTY, PNG_CORRUPT, PNG_CORRUPT}; }
+const std::string SOUND_MISSING = "cannot be opened (missing or unreadable); it plays silently.";
+const std::string SOUND_EMPTY = "the file is empty; it plays silently.";
+const std::string SOUND_HALF = "truncated: ";
+/// A sound file of `randomFault` after its header; empty when random samples are still samples.
+DataFile sound(const std::string& path, const std::string& randomFault) {
+    return {path, SOUND_MISSING, SOUND_EMPTY, SOUND_HALF, randomFault};
+}
 
 const std::vector<DataFile>& dataFiles() {
     static const std::vector<DataFile> files = {
@@ -72,6 +80,9 @@ const std::vector<DataFile>& dataFiles() {
         dds("data/Textures/Effects/quorvo_b.dds"),
         dds("data/Textures/Effects/quorvo_c.dds"),
         dds("data/Textures/Effects/quorvo_d.dds"),
+        sound("data/Sounds/engine_hum.wav", ""),
+        sound("data/Sounds/whoosh.flac", "truncated: a metadata block runs past the end of the file"),
+        sound("data/Sounds/ambient.ogg", "damaged: no page starts at byte 58"),
         png("data/Textures/icon.png"),
         png("data/Fonts/consolas.png"),
         {"data/Fonts/consolas.fnt", "the font description cannot be read: cannot be opened (No such file or directory)",
@@ -97,6 +108,9 @@ std::size_t headerSize(const std::string& path, const std::vector<char>& bytes) 
     if (extension == ".objcc") return 12;
     if (extension == ".dds") return 128;
     if (extension == ".png") return 8 + 8 + 13 + 4; // signature and the IHDR chunk
+    if (extension == ".wav") return 44;             // RIFF, fmt and the data chunk's header
+    if (extension == ".flac") return 4 + 4 + 34;    // the marker and STREAMINFO
+    if (extension == ".ogg") return 58;             // the first page: the Vorbis identification
     // A BMFont description: the info, common, page and chars lines before the first glyph.
     const std::string text(bytes.begin(), bytes.end());
     const std::size_t glyphs = text.find("\nchar ");

@@ -18,8 +18,11 @@ struct ProcessRun {
 };
 
 /// Runs shell command line `command` in `folder`, its standard error joined to its standard output.
+/// The program's sound goes to OpenAL Soft's null output (mixed in real time and dropped), so that
+/// a run does the same with or without a sound device; a command that starts with its own
+/// ALSOFT_DRIVERS=... chooses another.
 inline ProcessRun runInFolder(const std::string& folder, const std::string& command) {
-    const std::string line = "cd '" + folder + "' && " + command + " 2>&1";
+    const std::string line = "cd '" + folder + "' && export ALSOFT_DRIVERS=null && " + command + " 2>&1";
     ProcessRun run;
     FILE* pipe = popen(line.c_str(), "r");
     if (pipe == nullptr) return run;

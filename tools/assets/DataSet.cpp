@@ -12,6 +12,7 @@
 #include "GameTextures.h"
 #include "Noise.h"
 #include "ObjccWriter.h"
+#include "GameSounds.h"
 #include "SoftwareRenderer.h"
 
 namespace Engine::tools {
@@ -35,6 +36,9 @@ const std::vector<std::string>& dataSetFiles() {
         "Fonts/consolas.fnt",
         "Fonts/consolas.png",
         "Textures/icon.png",
+        "Sounds/engine_hum.wav",
+        "Sounds/whoosh.flac",
+        "Sounds/ambient.ogg",
     };
     return files;
 }
@@ -152,6 +156,18 @@ bool bakeDataSet(const std::filesystem::path& folder, const std::function<void(c
 
     if (!writePng(folder / "Textures/icon.png", makeIcon(ship, maps), error)) return false;
     note("Textures/icon.png", "64x64");
+
+    const struct {
+        const char* file;
+        SoundSamples sound;
+        const char* what;
+    } sounds[] = {{"Sounds/engine_hum.wav", makeEngineHum(), "2 s mono loop"},
+                  {"Sounds/whoosh.flac", makeWhoosh(), "1 s mono loop"},
+                  {"Sounds/ambient.ogg", makeAmbient(), "8 s stereo loop"}};
+    for (const auto& s : sounds) {
+        if (!writeSoundFile(folder / s.file, s.sound, error)) return false;
+        note(s.file, s.what);
+    }
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The game's data set, built from code: four .objcc models, the DDS textures, the bitmap font
-// with its page and the window icon, under one output folder (the game's data/).
+// with its page, the window icon and the sounds, under one output folder (the game's data/).
 
 #include <filesystem>
 #include <functional>

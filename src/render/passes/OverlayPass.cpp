@@ -36,6 +36,7 @@ OverlayPass::OverlayPass(RenderManager& renderManager) : manager(renderManager) 
     m_TextPoints.reserve(TEXT_POINTS_RESERVE);
     m_TextUVs.reserve(TEXT_UVS_RESERVE);
     m_TextIndices.reserve(TEXT_INDICES_RESERVE);
+    m_TextureQueue.reserve(TEXTURE_QUEUE_RESERVE);
 }
 
 void OverlayPass::draw(FrameContext& frame) {

@@ -73,8 +73,12 @@ public:
     static constexpr std::size_t TEXT_POINTS_RESERVE = 16384;
     static constexpr std::size_t TEXT_UVS_RESERVE = 16384;
     static constexpr std::size_t TEXT_INDICES_RESERVE = 24576;
+    /// Reserve of the rectangle queue: a timing graph's bars and a few more, so that a frame
+    /// queueing no more allocates nothing from its first frame on.
+    static constexpr std::size_t TEXTURE_QUEUE_RESERVE = 256;
 
-    /// Empty queues; reserves the text scratch. `manager`'s caches serve every bind.
+    /// Empty queues; reserves the text scratch and the rectangle queue. `manager`'s caches serve
+    /// every bind.
     /// Over the frame's image: alpha blending, depth test and writes, the depth cleared.
     static constexpr PassDeclaration declaration{
         "Overlay",
