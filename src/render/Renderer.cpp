@@ -180,6 +180,18 @@ TiledLightingPass& Renderer::tiledLighting() {
     return *m_TiledLighting;
 }
 
+ShaderP* Renderer::composedFinalProgramForFrame() {
+    shaders::ComposedFinalVariant variant;
+    variant.lighting = lightingEnabled;
+    variant.toneMapping = hdr.enabled;
+    variant.curve = static_cast<int>(hdr.algorithm);
+    variant.godRays = godRays.enabled;
+    variant.bloom = m_BloomTexture != 0;
+    variant.fog = fog.enabled;
+    variant.outputSRGB = colorPipeline == ColorPipeline::Linear;
+    return m_Programs.composedFinal(variant);
+}
+
 AmbientOcclusionPass& Renderer::ambientOcclusion() {
     if (m_AmbientOcclusion == nullptr) m_AmbientOcclusion = std::make_unique<AmbientOcclusionPass>();
     return *m_AmbientOcclusion;

@@ -234,6 +234,18 @@ std::string assembleComposedFinalFragment() {
     return text;
 }
 
+std::string assembleComposedFinalFragment(const ComposedFinalVariant& v) {
+    const auto flag = [](const char* name, bool on) { return std::string("#define ") + name + (on ? " true\n" : " false\n"); };
+    std::string defines;
+    defines.append(flag("LIGHTING_OFF", !v.lighting)).append(flag("TONE_MAPPING_ON", v.toneMapping));
+    defines.append("#define CURVE_IS(k) (k == " + std::to_string(v.curve) + ".0)\n");
+    defines.append(flag("GOD_RAYS_ON", v.godRays)).append(flag("BLOOM_ON", v.bloom)).append(flag("FOG_ON", v.fog));
+    defines.append(flag("OUTPUT_SRGB", v.outputSRGB));
+    std::string text = assembleComposedFinalFragment();
+    text.insert(1, defines);
+    return text;
+}
+
 std::string assembleTileDepthRangeFragment() { return "\n" + std::string(source::tileDepthRangeFragment); }
 
 std::string assembleGeometryFragment(std::uint32_t inputs) {
