@@ -208,9 +208,9 @@ void Material::addMaterialComponent(Texture* texture, MaterialComponentType slot
     if (component || texture == nullptr) return;
     component = std::make_unique<MaterialComponent>(texture, slot);
     texture->bind();
-    if (texture->address() != 0 && epriv::hasAnisotropicFiltering(epriv::queryGLExtensions())) {
-        GLfloat largest = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    const epriv::GLContextFacts facts = epriv::currentGLContextFacts();
+    if (texture->address() != 0 && epriv::hasAnisotropicFiltering(facts.extensions)) {
+        const float largest = facts.maxAnisotropy;
         const float wanted = textureAnisotropy > 0.0f ? textureAnisotropy : largest;
         glTexParameterf(texture->target(), GL_TEXTURE_MAX_ANISOTROPY, std::clamp(wanted, 1.0f, largest));
     }

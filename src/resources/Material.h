@@ -88,10 +88,14 @@ public:
     static constexpr float MIN_FACTOR = 0.001f;
     static constexpr float MAX_FACTOR = 0.999f;
 
+    /// The materials the lighting shaders address (the size of their "materials" array); a
+    /// material created beyond them shades as one of them.
+    static constexpr std::size_t MAX_MATERIALS = 255;
+
     /**
      * @brief One entry per material ever created, in creation order, never shrinking:
      * (packed F0, smoothness, specular model, diffuse model). The lighting shaders address at
-     * most 255 entries.
+     * most MAX_MATERIALS entries.
      * @note Main thread only.
      */
     static inline std::vector<glm::vec4> materialList;
