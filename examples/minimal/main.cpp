@@ -12,7 +12,6 @@
 #include "resources/Material.h"
 #include "resources/Texture.h"
 
-#include <GL/glew.h>
 #include <SFML/Graphics/Image.hpp>
 
 // A scene is a world; the engine owns it, and it owns the objects it is made of.
@@ -28,7 +27,7 @@ public:
         Engine::ResourceManager& resources = *Engine::epriv::Core::resourceManager;
         sf::Image pixel;
         pixel.create(1, 1, sf::Color(230, 120, 30));
-        auto* texture = new Engine::Texture(pixel, "Orange", GL_TEXTURE_2D, false, GL_SRGB8_ALPHA8);
+        auto* texture = new Engine::Texture(pixel, "Orange", Engine::TextureFormat::SRGBA8);
         resources.addTexture(texture);
         const Engine::Handle orange = resources.addMaterial("Orange", "");
         resources.get<Engine::Material>(orange)->addMaterialComponent(texture, Engine::MaterialComponentType::Diffuse);

@@ -1,5 +1,7 @@
 #include "gl/GLExtensions.h"
 
+#include "gl/GLStateCache.h"
+
 #include <GL/glew.h>
 
 namespace Engine::epriv {
@@ -23,6 +25,24 @@ std::uint32_t queryGLExtensions() {
         // extension whose entry points merely resolve.
         if (glewGetExtension(names[bit])) flags |= 1u << bit;
     return flags;
+}
+
+GLContextFacts queryGLContextFacts() {
+    GLContextFacts facts;
+    facts.extensions = queryGLExtensions();
+    if (hasAnisotropicFiltering(facts.extensions)) {
+        GLfloat largest = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+        facts.maxAnisotropy = largest;
+    }
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    if (renderer != nullptr) facts.renderer = reinterpret_cast<const char*>(renderer);
+    return facts;
+}
+
+GLContextFacts currentGLContextFacts() {
+    if (GLStateCache* cache = GLStateCache::current()) return cache->contextFacts();
+    return queryGLContextFacts();
 }
 
 } // namespace Engine::epriv

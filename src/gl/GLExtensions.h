@@ -1,9 +1,12 @@
 #pragma once
 // The engine's one table of OpenGL extensions: a word with one bit per extension name, asked of the
-// context's own extension list.
+// context's own extension list; and the facts of a context that do not change while it lives
+// (its extensions, its largest anisotropy, its renderer's name), read once when the engine takes
+// the context over (GLStateCache::onContextCreated) instead of at every upload or compile.
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace Engine::epriv {
 
@@ -40,5 +43,19 @@ inline constexpr std::uint32_t GL_EXTENSION_COUNT = 14;
     return hasExtension(flags, GLExtension::EXT_texture_filter_anisotropic) ||
            hasExtension(flags, GLExtension::ARB_texture_filter_anisotropic);
 }
+
+/// What a context is, for as long as it lives.
+struct GLContextFacts {
+    std::uint32_t extensions = 0; ///< bits of GLExtension
+    float maxAnisotropy = 1.0f;   ///< GL_MAX_TEXTURE_MAX_ANISOTROPY; 1 without anisotropic filtering
+    std::string renderer;         ///< GL_RENDERER ("" when the context gives none)
+};
+
+/// Asks the current context for its facts.
+[[nodiscard]] GLContextFacts queryGLContextFacts();
+
+/// The facts of the current context: those the current state cache read when it took the
+/// context over, or, without a cache, asked of the context now.
+[[nodiscard]] GLContextFacts currentGLContextFacts();
 
 } // namespace Engine::epriv

@@ -46,6 +46,8 @@ void GLStateCache::onContextCreated(int width, int height) {
     GLint drawBuffers = 1;
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
     m_DrawBufferLimit = drawBuffers < 1 ? 1u : static_cast<std::uint32_t>(drawBuffers);
+    m_Facts = queryGLContextFacts();
+    m_FactsKnown = true;
 
     invalidate();
     reapplyCapabilities();
@@ -67,6 +69,14 @@ void GLStateCache::onContextCreated(int width, int height) {
     bindFramebuffer(0);
     setActiveTexture(0);
     setViewport(0, 0, width, height);
+}
+
+const GLContextFacts& GLStateCache::contextFacts() {
+    if (!m_FactsKnown) {
+        m_Facts = queryGLContextFacts();
+        m_FactsKnown = true;
+    }
+    return m_Facts;
 }
 
 void GLStateCache::reapplyCapabilities() {

@@ -11,6 +11,8 @@
 // Names and enums are plain 32-bit integers here so that this header does not pull in GL.
 // Main thread only; a context must be current for every call that may reach GL.
 
+#include "gl/GLExtensions.h"
+
 #include <array>
 #include <cstdint>
 
@@ -61,6 +63,9 @@ public:
     /// function, culled face, blend function and equation, stencil function, operations and
     /// mask) to the new context and sets the viewport to the window.
     void onContextCreated(int width, int height);
+    /// The context's extensions, largest anisotropy and renderer name, read by
+    /// `onContextCreated` (or at the first call before it).
+    [[nodiscard]] const GLContextFacts& contextFacts();
     /// Marks every cached value unknown, so that the next request of each is issued to GL.
     /// The capability table keeps its flags; `reapplyCapabilities` makes GL agree with them.
     void invalidate();
@@ -236,6 +241,8 @@ private:
     // their entries then only keep a flag.
     bool m_CoreProfile = true;
     std::uint32_t m_DrawBufferLimit = 8; // GL_MAX_DRAW_BUFFERS of the context
+    GLContextFacts m_Facts;
+    bool m_FactsKnown = false;
 };
 
 } // namespace Engine::epriv

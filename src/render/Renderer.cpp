@@ -118,7 +118,7 @@ void Renderer::init() {
     // 1. Limits and extensions.
     glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &m_MaxUniformBufferBindings);
     if (UniformBufferObject::MAX_UBO_BINDINGS == 0) UniformBufferObject::MAX_UBO_BINDINGS = m_MaxUniformBufferBindings;
-    m_ExtensionFlags = queryGLExtensions();
+    m_ExtensionFlags = cache.contextFacts().extensions;
 
     // 2. One vertex array, bound for the whole run (core profiles draw nothing without one).
     glGenVertexArrays(1, &m_VertexArray);
@@ -178,6 +178,18 @@ bool Renderer::addsImageBasedLight(const Scene& scene, bool mainRender) const {
 TiledLightingPass& Renderer::tiledLighting() {
     if (m_TiledLighting == nullptr) m_TiledLighting = std::make_unique<TiledLightingPass>();
     return *m_TiledLighting;
+}
+
+ShaderP* Renderer::composedFinalProgramForFrame() {
+    shaders::ComposedFinalVariant variant;
+    variant.lighting = lightingEnabled;
+    variant.toneMapping = hdr.enabled;
+    variant.curve = static_cast<int>(hdr.algorithm);
+    variant.godRays = godRays.enabled;
+    variant.bloom = m_BloomTexture != 0;
+    variant.fog = fog.enabled;
+    variant.outputSRGB = colorPipeline == ColorPipeline::Linear;
+    return m_Programs.composedFinal(variant);
 }
 
 AmbientOcclusionPass& Renderer::ambientOcclusion() {

@@ -226,6 +226,9 @@ public:
     /// The HDR and final passes in one program (RendererProgram's composed final); null when it
     /// was not built.
     [[nodiscard]] ShaderP* composedFinalProgram() const { return m_Programs.composedFinal(); }
+    /// The composed final program compiled for this frame's settings (tone mapping, god rays,
+    /// bloom, fog, output encoding); null when `composedFinalProgram()` is.
+    [[nodiscard]] ShaderP* composedFinalProgramForFrame();
     /// Whether a shader folder replaces the light stages (the lighting pass then shades with the
     /// light volumes, which use them).
     [[nodiscard]] bool lightStagesReplaced() const { return m_Programs.lightStagesReplaced(); }

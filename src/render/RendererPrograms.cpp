@@ -100,6 +100,7 @@ void RendererPrograms::release() {
         MeshInstance::setDefaultProgram(nullptr);
     m_Deferred.reset();
     m_Forward.reset();
+    m_ComposedFinalVariants.clear();
     m_ComposedFinal.reset(); // refers to its fragment stage and the shared vertex stage
     m_ComposedFinalFragment.reset();
     m_Programs.clear();
@@ -109,6 +110,23 @@ void RendererPrograms::release() {
 ShaderP* RendererPrograms::program(RendererProgram which) const {
     const auto i = static_cast<std::size_t>(which);
     return i < m_Programs.size() ? m_Programs[i].get() : nullptr;
+}
+
+ShaderP* RendererPrograms::composedFinal(const shaders::ComposedFinalVariant& variant) {
+    ShaderP* general = composedFinal();
+    if (general == nullptr) return nullptr;
+    for (const ComposedFinalProgram& p : m_ComposedFinalVariants)
+        if (p.key == variant) return p.program->isCompiled() ? p.program.get() : general;
+    ComposedFinalProgram built;
+    built.key = variant;
+    built.fragment =
+        std::make_unique<Shader>(shaders::assembleComposedFinalFragment(variant), ShaderType::Fragment, false);
+    built.program = std::make_unique<ShaderP>(
+        "Deferred_Final_Composed_Variant_" + std::to_string(m_ComposedFinalVariants.size()),
+        m_Shaders.at(static_cast<std::size_t>(shaders::BuiltinShader::FullscreenVertex)), *built.fragment);
+    m_ComposedFinalVariants.push_back(std::move(built));
+    ShaderP* program = m_ComposedFinalVariants.back().program.get();
+    return program->isCompiled() ? program : general;
 }
 
 ShaderP* RendererPrograms::composedFinal() const {
@@ -161,8 +179,9 @@ std::size_t RendererPrograms::reloadChangedSources() {
         }
         const std::string& source = *read;
         // The stage alone first, so that its log is printed once however many programs use it.
-        const GLSLConversionResult converted = convertShaderCode(source, stage.type(), glslVersion, queryGLExtensions(),
-                                                                glslES ? GLSLProfile::ES : GLSLProfile::Desktop);
+        const GLSLConversionResult converted =
+            convertShaderCode(source, stage.type(), glslVersion, currentGLContextFacts().extensions,
+                              glslES ? GLSLProfile::ES : GLSLProfile::Desktop);
         std::string log = converted.error;
         if (!converted.ok || !GLProgram::compiles(table[i].isVertex, converted.code, log)) {
             std::cout << "(Shader) " << path << " does not compile; the previous program stays:\n" << log << std::endl;

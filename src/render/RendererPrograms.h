@@ -90,6 +90,9 @@ public:
     /// replaced (it is made from their built-in texts: the frame then runs the two passes, so
     /// that the replacement shows).
     [[nodiscard]] ShaderP* composedFinal() const;
+    /// The composed final program compiled for `variant` (built the first time it is asked for);
+    /// `composedFinal()` when that did not compile; null when `composedFinal()` is.
+    [[nodiscard]] ShaderP* composedFinal(const shaders::ComposedFinalVariant& variant);
     /// Whether light.frag or light.vert is replaced: the tiled light shading is made from the
     /// built-in light code, so the lights are then shaded with their volumes, which use the stage.
     [[nodiscard]] bool lightStagesReplaced() const;
@@ -118,6 +121,12 @@ private:
     std::vector<std::unique_ptr<ShaderP>> m_Programs;
     std::unique_ptr<Shader> m_ComposedFinalFragment;
     std::unique_ptr<ShaderP> m_ComposedFinal;
+    struct ComposedFinalProgram {
+        shaders::ComposedFinalVariant key;
+        std::unique_ptr<Shader> fragment;
+        std::unique_ptr<ShaderP> program;
+    };
+    std::vector<ComposedFinalProgram> m_ComposedFinalVariants;
     LightModelVariant m_LightVariant;
     GeometryProgramInputs m_GeometryInputs;
     ShaderSourceOverrides m_Overrides;

@@ -106,7 +106,7 @@ bool ShaderP::relinkOrKeep() {
 
 void ShaderP::convertSources() {
     conversionFailed = false;
-    const std::uint32_t extensions = epriv::queryGLExtensions();
+    const std::uint32_t extensions = epriv::currentGLContextFacts().extensions;
     for (Shader* shader : {vertexShader, fragmentShader}) {
         bool opened = true;
         const std::string text = shader->sourceText(&opened);

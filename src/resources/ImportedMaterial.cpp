@@ -206,6 +206,32 @@ private:
 
 } // namespace
 
+namespace {
+
+// glTF's texture transform (offset, rotation, scale) back from Assimp's form of it, as one map of
+// texture coordinates (the engine reads a glTF file's coordinates as the file gives them). Assimp's
+// glTF reader keeps the scale, negates the rotation and moves the offset so that it turns about
+// the texture's centre in a v-flipped space; the importer's UV flip then negates the rotation and
+// the translation's v again.
+glm::mat3 gltfTextureTransform(const aiUVTransform& assimp) {
+    const float sx = assimp.mScaling.x, sy = assimp.mScaling.y;
+    const float rotation = assimp.mRotation;  // glTF's, after the two negations
+    const float tx = assimp.mTranslation.x;
+    const float ty = -assimp.mTranslation.y; // before the importer's UV flip
+    const float c = std::cos(rotation), s = std::sin(rotation);
+    const float offsetX = tx - 0.5f * sx * (-c + s + 1.0f);
+    const float offsetY = -(ty - 0.5f * sy * (s + c - 1.0f) - 1.0f + sy);
+    // Offset, rotation and scale, in the sense of the Khronos texture-transform sample model
+    // (its markers show the rotation's direction): (u, v) -> (c u + s v, -s u + c v) before
+    // the offset. glm is column-major.
+    const glm::mat3 scale(sx, 0.0f, 0.0f, 0.0f, sy, 0.0f, 0.0f, 0.0f, 1.0f);
+    const glm::mat3 turn(c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f);
+    const glm::mat3 offset(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, offsetX, offsetY, 1.0f);
+    return offset * turn * scale;
+}
+
+} // namespace
+
 ImportedMaterial ImportedMaterial::read(const aiScene& scene, const aiMaterial& material, const std::string& modelFile,
                                         ImageCache& cache) {
     ImportedMaterial out;
@@ -322,6 +348,10 @@ ImportedMaterial ImportedMaterial::read(const aiScene& scene, const aiMaterial& 
             for (std::size_t i = 3; i < out.diffuse.rgba.size(); i += 4) out.diffuse.rgba[i] = 255;
         }
     }
+    aiUVTransform transform;
+    if (material.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_BASE_COLOR, 0), transform) == AI_SUCCESS ||
+        material.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), transform) == AI_SUCCESS)
+        out.uvTransform = gltfTextureTransform(transform);
     int twoSided = 0;
     if (material.Get(AI_MATKEY_TWOSIDED, twoSided) == AI_SUCCESS) out.doubleSided = twoSided != 0;
     return out;
@@ -348,6 +378,7 @@ void ImportedMaterial::applyTo(Material& material, ResourceManager& resources, c
     material.setGlow(glowValue);
     material.setAlphaCutoff(alphaCutoff);
     material.setDoubleSided(doubleSided);
+    material.setUVTransform(uvTransform);
 }
 
 } // namespace Engine::epriv

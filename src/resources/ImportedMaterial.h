@@ -9,10 +9,13 @@
 // or a shininess exponent (OBJ's Ns) turned into smoothness; the normal map with its scale
 // (OBJ's map_bump counts when its pixels are a normal map rather than a height map); occlusion
 // (red); emissive factor and texture as glow; the specular texture; glTF's alpha mode and cut-off
-// (drawn as cut-out); double-sided materials (Assimp's two-sided flag).
+// (drawn as cut-out); double-sided materials (Assimp's two-sided flag); the base colour
+// texture's KHR_texture_transform.
 // Textures come from beside the model file or from the file itself (embedded images), decoded
 // through the checked image reader. One that cannot be found or read leaves its slot empty and
 // adds one line to `problems` naming it.
+
+#include <glm/mat3x3.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +57,9 @@ struct ImportedMaterial {
     float glowValue = 0.0f;      ///< emission's brightness without an emissive texture
     float alphaCutoff = 0.0f;    ///< above 0: the file asks for cut-out at that alpha
     bool doubleSided = false;    ///< the file asks for both sides to be drawn
+    /// The base colour texture's transform (glTF's KHR_texture_transform) in the engine's
+    /// texture coordinates, for all of the material's textures; the identity when none.
+    glm::mat3 uvTransform{1.0f};
     std::vector<std::string> problems; ///< one line per texture that could not be used
 
     /// Decoded texture files, by resolved path or embedded name, shared by one file's materials.

@@ -128,6 +128,7 @@ struct Material::impl {
     float smoothness = 0.9f;
     float alphaCutoff = 0.0f;
     bool doubleSided = false;
+    glm::mat3 uvTransform{1.0f};
     std::uint32_t id = 0;
 };
 
@@ -207,9 +208,9 @@ void Material::addMaterialComponent(Texture* texture, MaterialComponentType slot
     if (component || texture == nullptr) return;
     component = std::make_unique<MaterialComponent>(texture, slot);
     texture->bind();
-    if (texture->address() != 0 && epriv::hasAnisotropicFiltering(epriv::queryGLExtensions())) {
-        GLfloat largest = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    const epriv::GLContextFacts facts = epriv::currentGLContextFacts();
+    if (texture->address() != 0 && epriv::hasAnisotropicFiltering(facts.extensions)) {
+        const float largest = facts.maxAnisotropy;
         const float wanted = textureAnisotropy > 0.0f ? textureAnisotropy : largest;
         glTexParameterf(texture->target(), GL_TEXTURE_MAX_ANISOTROPY, std::clamp(wanted, 1.0f, largest));
     }
@@ -260,6 +261,8 @@ void Material::setAlphaCutoff(float value) { m_i->alphaCutoff = std::clamp(value
 void Material::setDoubleSided(bool value) { m_i->doubleSided = value; }
 float Material::alphaCutoff() const { return m_i->alphaCutoff; }
 bool Material::doubleSided() const { return m_i->doubleSided; }
+void Material::setUVTransform(const glm::mat3& transform) { m_i->uvTransform = transform; }
+const glm::mat3& Material::uvTransform() const { return m_i->uvTransform; }
 const glm::vec3& Material::F0() const { return m_i->F0; }
 float Material::glow() const { return m_i->glow; }
 std::uint32_t Material::specularModel() const { return m_i->specularModel; }
@@ -305,6 +308,10 @@ void DefaultMaterialBindFunctor::operator()() const {
 
     if (const GLint l = location("MaterialDataA"); l != -1) glUniform4f(l, data.x, data.y, data.z, data.w);
     if (const GLint l = location("Shadeless"); l != -1) glUniform1i(l, material->shadeless() ? 1 : 0);
+    if (const GLint l = location("MaterialUVTransformOffIdentity"); l != -1) {
+        const glm::mat3 offIdentity = material->uvTransform() - glm::mat3(1.0f);
+        glUniformMatrix3fv(l, 1, GL_FALSE, &offIdentity[0][0]);
+    }
     if (const GLint l = location("MaterialSurface"); l != -1)
         glUniform2f(l, material->alphaCutoff(), material->doubleSided() ? 1.0f : 0.0f);
     // A double-sided material draws its back faces too; the next one-sided material, or the next

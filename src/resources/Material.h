@@ -14,6 +14,7 @@
 
 #include "resources/EngineResource.h"
 
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -87,10 +88,14 @@ public:
     static constexpr float MIN_FACTOR = 0.001f;
     static constexpr float MAX_FACTOR = 0.999f;
 
+    /// The materials the lighting shaders address (the size of their "materials" array); a
+    /// material created beyond them shades as one of them.
+    static constexpr std::size_t MAX_MATERIALS = 255;
+
     /**
      * @brief One entry per material ever created, in creation order, never shrinking:
      * (packed F0, smoothness, specular model, diffuse model). The lighting shaders address at
-     * most 255 entries.
+     * most MAX_MATERIALS entries.
      * @note Main thread only.
      */
     static inline std::vector<glm::vec4> materialList;
@@ -159,6 +164,9 @@ public:
     /// Drawn from both sides, the back side with its normal turned towards the viewer (glTF's
     /// double-sided materials); by default back faces are culled.
     void setDoubleSided(bool value);
+    /// The affine map of texture coordinates the material's textures are read through (glTF's
+    /// texture transform, in the engine's coordinates); the identity by default.
+    void setUVTransform(const glm::mat3& transform);
 
     [[nodiscard]] float smoothness() const;
     [[nodiscard]] float ao() const;
@@ -170,6 +178,7 @@ public:
     [[nodiscard]] std::uint32_t diffuseModel() const;
     [[nodiscard]] float alphaCutoff() const;
     [[nodiscard]] bool doubleSided() const;
+    [[nodiscard]] const glm::mat3& uvTransform() const;
     /// Index of this material's materialList entry.
     [[nodiscard]] std::uint32_t id() const;
 

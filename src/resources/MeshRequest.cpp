@@ -17,11 +17,6 @@
 
 namespace Engine {
 
-namespace {
-/// Material ids the lighting shaders can index.
-constexpr std::size_t MAX_IMPORTED_MATERIAL_ID = 255;
-} // namespace
-
 MeshRequest::MeshRequest(const std::string& path, float weldThreshold)
     : threshold(weldThreshold), file(path), fileExtension(std::filesystem::path(path).extension().string()) {
     if (file.empty()) return;
@@ -107,8 +102,8 @@ bool MeshRequest::populate() {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const unsigned index = importer->meshes()[i].mesh->mMaterialIndex;
             if (index >= scene.mNumMaterials) continue;
-            // The lighting shaders address 255 materials: past that the parts keep the caller's.
-            if (materials[index] == nullptr && Material::materialList.size() >= MAX_IMPORTED_MATERIAL_ID) continue;
+            // The lighting shaders address so many materials: past that the parts keep the caller's.
+            if (materials[index] == nullptr && Material::materialList.size() >= Material::MAX_MATERIALS) continue;
             if (materials[index] == nullptr) {
                 aiString name;
                 scene.mMaterials[index]->Get(AI_MATKEY_NAME, name);

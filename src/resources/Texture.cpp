@@ -3,6 +3,7 @@
 #include "core/EngineGlobals.h"
 #include "gl/GLExtensions.h"
 #include "gl/GLStateCache.h"
+#include "gl/GLTextureFormats.h"
 #include "resources/BlockDecoding.h"
 #include "resources/DDS.h"
 #include "resources/ResourceManager.h"
@@ -44,53 +45,6 @@ void deleteTexture(GLuint& name) {
         glDeleteTextures(1, &name);
     }
     name = 0;
-}
-
-GLint minFilterOf(TextureFilter filter) {
-    switch (filter) {
-    case TextureFilter::Linear: return GL_LINEAR;
-    case TextureFilter::Nearest: return GL_NEAREST;
-    case TextureFilter::Nearest_Mipmap_Nearest: return GL_NEAREST_MIPMAP_NEAREST;
-    case TextureFilter::Nearest_Mipmap_Linear: return GL_NEAREST_MIPMAP_LINEAR;
-    case TextureFilter::Linear_Mipmap_Nearest: return GL_LINEAR_MIPMAP_NEAREST;
-    case TextureFilter::Linear_Mipmap_Linear: return GL_LINEAR_MIPMAP_LINEAR;
-    }
-    return GL_LINEAR;
-}
-
-GLint magFilterOf(TextureFilter filter) {
-    switch (filter) {
-    case TextureFilter::Nearest:
-    case TextureFilter::Nearest_Mipmap_Nearest:
-    case TextureFilter::Nearest_Mipmap_Linear: return GL_NEAREST;
-    default: return GL_LINEAR;
-    }
-}
-
-GLint wrapOf(TextureWrap wrap) {
-    switch (wrap) {
-    case TextureWrap::Repeat: return GL_REPEAT;
-    case TextureWrap::RepeatMirrored: return GL_MIRRORED_REPEAT;
-    case TextureWrap::ClampToEdge: return GL_CLAMP_TO_EDGE;
-    case TextureWrap::ClampToBorder: return GL_CLAMP_TO_BORDER;
-    }
-    return GL_REPEAT;
-}
-
-bool isSRGBFormat(GLint internalFormat) {
-    switch (static_cast<GLenum>(internalFormat)) {
-    case GL_SRGB:
-    case GL_SRGB8:
-    case GL_SRGB_ALPHA:
-    case GL_SRGB8_ALPHA8:
-    case GL_COMPRESSED_SRGB:
-    case GL_COMPRESSED_SRGB_ALPHA:
-    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT:
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT: return true;
-    default: return false;
-    }
 }
 
 bool isDDSFile(const std::string& file) { return std::filesystem::path(file).extension() == ".dds"; }
@@ -150,7 +104,7 @@ void Texture::impl::readDDS(TextureImage& first) {
     }
     // The blocks are the same in either colour space: the texture's requested format says
     // whether they hold colours (sRGB) or data such as normals and masks (linear).
-    first.internalFormat = epriv::dds::inColourSpace(dds.internalFormat, isSRGBFormat(first.internalFormat));
+    first.internalFormat = epriv::dds::inColourSpace(dds.internalFormat, epriv::isSRGBFormat(first.internalFormat));
     first.pixelFormat = GL_RGBA;
     first.pixelType = GL_UNSIGNED_BYTE;
     const TextureImage formats{first.internalFormat, first.pixelFormat, first.pixelType, {}, {}};
@@ -221,10 +175,9 @@ void Texture::impl::upload() {
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const ResourceManager* resources = epriv::Core::resourceManager;
-    const GLubyte* renderer = glGetString(GL_RENDERER);
     const bool decodeBlocks = epriv::dds::decodesBlockFormats(
         resources != nullptr ? resources->blockFormatUpload() : BlockFormatUpload::Automatic,
-        renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
+        epriv::currentGLContextFacts().renderer);
     switch (type) {
     case TextureType::Texture2D:
         for (const MipmapLevel& level : images.front().levels) uploadLevel(target, level, decodeBlocks);
@@ -300,6 +253,13 @@ Texture::Texture(const epriv::platform::Image& source, const std::string& textur
     m_i->isToBeMipmapped = generateMipmaps;
     load();
 }
+
+Texture::Texture(const epriv::platform::Image& source, const std::string& textureName, TextureFormat format,
+                 bool generateMipmaps)
+    : Texture(source, textureName, GL_TEXTURE_2D, generateMipmaps, epriv::glInternalFormat(format)) {}
+
+Texture::Texture(const std::string& file, TextureFormat format, bool generateMipmaps)
+    : Texture(file, generateMipmaps, epriv::glInternalFormat(format), GL_TEXTURE_2D) {}
 
 Texture::Texture(const std::string& file, bool generateMipmaps, std::int32_t internalFormat, std::uint32_t target)
     : EngineResource(file), m_i(std::make_unique<impl>()) {
@@ -377,7 +337,7 @@ bool Texture::reloadFile(std::string& reason) {
     fresh->quiet = false;
     if (isLoaded()) {
         // The anisotropy a material gave the texture is not part of a load: it is carried over.
-        const bool anisotropic = epriv::hasAnisotropicFiltering(epriv::queryGLExtensions()) && m_i->name() != 0;
+        const bool anisotropic = epriv::hasAnisotropicFiltering(epriv::currentGLContextFacts().extensions) && m_i->name() != 0;
         GLfloat anisotropy = 1.0f;
         if (anisotropic) {
             bind();
@@ -426,18 +386,18 @@ bool Texture::resizeRenderTarget(unsigned width, unsigned height) {
 // -------------------------------------------------------------------------------------------------
 
 void Texture::setWrapping(std::uint32_t target, TextureWrap wrap) {
-    const GLint value = wrapOf(wrap);
+    const GLint value = epriv::glWrap(wrap);
     glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
     if (target == GL_TEXTURE_CUBE_MAP) glTexParameteri(target, GL_TEXTURE_WRAP_R, value);
 }
 
 void Texture::setMinFilter(std::uint32_t target, TextureFilter filter) {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilterOf(filter));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, epriv::glMinFilter(filter));
 }
 
 void Texture::setMagFilter(std::uint32_t target, TextureFilter filter) {
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilterOf(filter));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, epriv::glMagFilter(filter));
 }
 
 void Texture::setFilter(std::uint32_t target, TextureFilter filter) {
@@ -453,13 +413,13 @@ void Texture::setWrapping(TextureWrap wrap) {
 void Texture::setFilter(TextureFilter filter) {
     bind();
     setFilter(m_i->target, filter);
-    m_i->minFilter = minFilterOf(filter);
+    m_i->minFilter = epriv::glMinFilter(filter);
 }
 
 void Texture::setMinFilter(TextureFilter filter) {
     bind();
     setMinFilter(m_i->target, filter);
-    m_i->minFilter = minFilterOf(filter);
+    m_i->minFilter = epriv::glMinFilter(filter);
 }
 
 void Texture::setMagFilter(TextureFilter filter) {
@@ -495,106 +455,8 @@ bool Texture::compressed() const {
     return !m_i->images.empty() && isCompressedFormat(m_i->images.front().internalFormat);
 }
 
-std::uint32_t Texture::pixelFormatFor(std::int32_t internalFormat) {
-    switch (static_cast<GLenum>(internalFormat)) {
-    case GL_STENCIL_INDEX:
-    case GL_STENCIL_INDEX8: return GL_STENCIL_INDEX;
-    case GL_DEPTH_COMPONENT:
-    case GL_DEPTH_COMPONENT16:
-    case GL_DEPTH_COMPONENT24:
-    case GL_DEPTH_COMPONENT32:
-    case GL_DEPTH_COMPONENT32F: return GL_DEPTH_COMPONENT;
-    case GL_RED:
-    case GL_COMPRESSED_RED:
-    case GL_R8:
-    case GL_R16:
-    case GL_R16F:
-    case GL_R32F:
-    case GL_COMPRESSED_RED_RGTC1:
-    case GL_COMPRESSED_SIGNED_RED_RGTC1:
-    case GL_R8_SNORM:
-    case GL_R16_SNORM: return GL_RED;
-    case GL_RGB:
-    case GL_R3_G3_B2:
-    case GL_RGB4:
-    case GL_RGB5:
-    case GL_RGB8:
-    case GL_RGB10:
-    case GL_RGB12:
-    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_RGB:
-    case GL_RGB32F:
-    case GL_RGB16F:
-    case GL_R11F_G11F_B10F:
-    case GL_RGB9_E5:
-    case GL_SRGB8:
-    case GL_COMPRESSED_SRGB:
-    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
-    case GL_RGB8_SNORM:
-    case GL_RGB16_SNORM: return GL_RGB;
-    case GL_COMPRESSED_RG:
-    case GL_RG:
-    case GL_RG8:
-    case GL_RG16:
-    case GL_RG16F:
-    case GL_RG32F:
-    case GL_COMPRESSED_RG_RGTC2:
-    case GL_COMPRESSED_SIGNED_RG_RGTC2:
-    case GL_RG8_SNORM:
-    case GL_RG16_SNORM: return GL_RG;
-    case GL_R8I:
-    case GL_R8UI:
-    case GL_R16I:
-    case GL_R16UI:
-    case GL_R32I:
-    case GL_R32UI: return GL_RED_INTEGER;
-    case GL_RG8I:
-    case GL_RG8UI:
-    case GL_RG16I:
-    case GL_RG16UI:
-    case GL_RG32I:
-    case GL_RG32UI: return GL_RG_INTEGER;
-    case GL_DEPTH_STENCIL:
-    case GL_DEPTH24_STENCIL8:
-    case GL_DEPTH32F_STENCIL8: return GL_DEPTH_STENCIL;
-    case GL_RGBA8I:
-    case GL_RGBA8UI:
-    case GL_RGBA16I:
-    case GL_RGBA16UI:
-    case GL_RGBA32I:
-    case GL_RGBA32UI: return GL_RGBA_INTEGER;
-    case GL_RGB8I:
-    case GL_RGB8UI:
-    case GL_RGB16I:
-    case GL_RGB16UI:
-    case GL_RGB32I:
-    case GL_RGB32UI: return GL_RGB_INTEGER;
-    default: return GL_RGBA;
-    }
-}
+std::uint32_t Texture::pixelFormatFor(std::int32_t internalFormat) { return epriv::pixelFormatFor(internalFormat); }
 
-bool Texture::isCompressedFormat(std::int32_t internalFormat) {
-    switch (static_cast<GLenum>(internalFormat)) {
-    case GL_COMPRESSED_RED:
-    case GL_COMPRESSED_RG:
-    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
-    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
-    case GL_COMPRESSED_RGB:
-    case GL_COMPRESSED_RGBA:
-    case GL_COMPRESSED_SRGB:
-    case GL_COMPRESSED_SRGB_ALPHA:
-    case GL_COMPRESSED_SRGB_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT:
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT:
-    case GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT:
-    case GL_COMPRESSED_RED_RGTC1:
-    case GL_COMPRESSED_SIGNED_RED_RGTC1:
-    case GL_COMPRESSED_RG_RGTC2:
-    case GL_COMPRESSED_SIGNED_RG_RGTC2: return true;
-    default: return false;
-    }
-}
+bool Texture::isCompressedFormat(std::int32_t internalFormat) { return epriv::isCompressedFormat(internalFormat); }
 
 } // namespace Engine

@@ -12,6 +12,7 @@
 // destroyed. GL enums appear as plain integers so that this header does not pull in GL.
 
 #include "core/platform/ImageFwd.h"
+#include "gl/GLTextureFormats.h"
 #include "resources/EngineResource.h"
 
 #include <cstdint>
@@ -25,23 +26,6 @@ enum class TextureType : int {
     Texture2D = 1,
     CubeMap = 3,
     RenderTarget = 4,
-};
-
-enum class TextureWrap : int {
-    Repeat = 0,         ///< GL_REPEAT
-    RepeatMirrored = 1, ///< GL_MIRRORED_REPEAT
-    ClampToEdge = 2,    ///< GL_CLAMP_TO_EDGE
-    ClampToBorder = 3,  ///< GL_CLAMP_TO_BORDER
-};
-
-/// Minification / magnification filter pairs.
-enum class TextureFilter : int {
-    Linear = 0,                 ///< GL_LINEAR / GL_LINEAR
-    Nearest = 1,                ///< GL_NEAREST / GL_NEAREST
-    Nearest_Mipmap_Nearest = 2, ///< GL_NEAREST_MIPMAP_NEAREST / GL_NEAREST
-    Nearest_Mipmap_Linear = 3,  ///< GL_NEAREST_MIPMAP_LINEAR / GL_NEAREST
-    Linear_Mipmap_Nearest = 4,  ///< GL_LINEAR_MIPMAP_NEAREST / GL_LINEAR
-    Linear_Mipmap_Linear = 5,   ///< GL_LINEAR_MIPMAP_LINEAR / GL_LINEAR
 };
 
 /// One mipmap level of one image.
@@ -92,6 +76,15 @@ public:
      */
     Texture(const std::string& file, bool generateMipmaps, std::int32_t internalFormat,
             std::uint32_t target = TARGET_2D);
+    /**
+     * @brief A 2D texture from decoded pixels stored as `format`: what a game writes, without
+     * GL's enums.
+     */
+    Texture(const epriv::platform::Image& image, const std::string& name, TextureFormat format,
+            bool generateMipmaps = false);
+    /// A 2D texture (or a DDS cube map) from `file` stored as `format`; for a DDS file only its
+    /// colour space counts (sRGB or linear blocks).
+    Texture(const std::string& file, TextureFormat format, bool generateMipmaps = false);
     /// Unloads when loaded.
     ~Texture() override;
 

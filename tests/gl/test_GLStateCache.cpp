@@ -1,11 +1,14 @@
 #include "gl/GLStateCache.h"
 
+#include "gl/GLExtensions.h"
 #include "gl/PassState.h"
 
 #include "support/GLContext.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 using Engine::epriv::BlendEquation;
 using Engine::epriv::BlendFactor;
@@ -383,4 +386,23 @@ TEST_F(GLStateCacheTest, ANewContextGetsTheRememberedBlendAndStencilState) {
     EXPECT_EQ(integer(GL_STENCIL_VALUE_MASK), 0x7F);
     EXPECT_EQ(integer(GL_STENCIL_PASS_DEPTH_FAIL), GL_INCR_WRAP);
     EXPECT_EQ(integer(GL_STENCIL_WRITEMASK), 0x1F);
+}
+
+TEST_F(GLStateCacheTest, TheContextsFactsAreReadWhenItIsTakenOver) {
+    const Engine::epriv::GLContextFacts& facts = cache.contextFacts();
+    EXPECT_EQ(facts.extensions, Engine::epriv::queryGLExtensions());
+    EXPECT_EQ(facts.renderer, std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+    GLfloat largest = 1.0f;
+    if (Engine::epriv::hasAnisotropicFiltering(facts.extensions)) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    EXPECT_FLOAT_EQ(facts.maxAnisotropy, largest);
+    EXPECT_FALSE(facts.renderer.empty());
+
+    // Without a current cache, the current context is asked directly; with one, its facts hold.
+    GLStateCache* published = GLStateCache::current();
+    GLStateCache::setCurrent(nullptr);
+    EXPECT_EQ(Engine::epriv::currentGLContextFacts().renderer, facts.renderer);
+    GLStateCache::setCurrent(&cache);
+    EXPECT_EQ(&cache.contextFacts(), &facts) << "the facts are read once and kept";
+    EXPECT_EQ(Engine::epriv::currentGLContextFacts().extensions, facts.extensions);
+    GLStateCache::setCurrent(published);
 }

@@ -56,7 +56,7 @@ std::vector<UpwardInclude> findUpwardIncludes(const fs::path& root) {
     return found;
 }
 
-std::vector<ReachedHeader> findReachedHeaders(const fs::path& root, const std::string& header) {
+std::vector<ReachedHeader> findReachedHeaders(const fs::path& root, const fs::path& header) {
     static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
     static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
     std::vector<ReachedHeader> found;

@@ -30,9 +30,10 @@ struct ReachedHeader {
     std::string included; ///< as written between the angle brackets
 };
 
-/// Every angle-bracket include reached from `header` (relative to `root`) through the quoted
-/// includes of the tree's files, each header visited once, in the order they are found.
+/// Every angle-bracket include reached from `header` (relative to `root`, or a path of its own)
+/// through the quoted includes of the tree's files, each header visited once, in the order they
+/// are found. Quoted includes are looked up beside the including file first, then from `root`.
 [[nodiscard]] std::vector<ReachedHeader> findReachedHeaders(const std::filesystem::path& root,
-                                                            const std::string& header);
+                                                            const std::filesystem::path& header);
 
 } // namespace Engine::test

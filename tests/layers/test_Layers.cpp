@@ -72,6 +72,17 @@ TEST(PublicHeaders, GameCodeIncludingEngineCoreCompilesNoBoostAsio) {
     EXPECT_TRUE(report.empty()) << "engine/EngineCore.h reaches Boost.Asio:\n" << report;
 }
 
+TEST(PublicHeaders, TheSmallestProgramOnTheEngineIncludesNoGLHeader) {
+    // A game makes its textures with the engine's TextureFormat, not with GL's enums.
+    const fs::path source = fs::path(QUORVO_SOURCE_DIR) / "src";
+    const fs::path minimal = fs::path(QUORVO_SOURCE_DIR) / "examples" / "minimal" / "main.cpp";
+    ASSERT_TRUE(fs::exists(minimal));
+    std::string report;
+    for (const auto& reached : findReachedHeaders(source, minimal))
+        if (reached.included.rfind("GL/", 0) == 0) report += reached.file + ": <" + reached.included + ">\n";
+    EXPECT_TRUE(report.empty()) << "examples/minimal/main.cpp reaches GL:\n" << report;
+}
+
 TEST_F(LayerFixture, ReachedHeadersFollowQuotedIncludesOnceEach) {
     write("engine/Core.h", "#pragma once\n#include \"core/Pool.h\"\n#include \"core/Pool.h\"\n#include <memory>\n");
     write("core/Pool.h", "#pragma once\n#include \"Detail.h\"\n#include <boost/asio/post.hpp>\n");

@@ -456,6 +456,32 @@ TEST_F(TextureTest, PixelsKeepTheirColoursWhateverTheInternalFormat) {
     }
 }
 
+TEST_F(TextureTest, EngineFormatsMakeTheTexturesGLEnumsWould) {
+    const struct {
+        const char* name;
+        Engine::TextureFormat format;
+        GLint internal;
+    } cases[] = {
+        {"sRGB picture", Engine::TextureFormat::SRGBA8, GL_SRGB8_ALPHA8},
+        {"linear colour", Engine::TextureFormat::RGBA8, GL_RGBA8},
+        {"one channel", Engine::TextureFormat::R8, GL_R8},
+    };
+    sf::Image image;
+    image.create(2, 2, sf::Color(230, 120, 30, 255));
+    ASSERT_TRUE(image.saveToFile(path("orange.png")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture fromPixels(image, "Orange", c.format);
+        EXPECT_EQ(fromPixels.target(), static_cast<std::uint32_t>(GL_TEXTURE_2D));
+        fromPixels.bind();
+        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), c.internal);
+        Texture fromFile(path("orange.png"), c.format);
+        fromFile.bind();
+        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), c.internal);
+        EXPECT_EQ(fromFile.pixels().at(0), 230);
+    }
+}
+
 TEST_F(TextureTest, DecodedFileIsMipmappedOnRequest) {
     sf::Image image;
     image.create(64, 32, sf::Color(255, 0, 0, 255));

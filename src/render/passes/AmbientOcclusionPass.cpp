@@ -55,10 +55,11 @@ void AmbientOcclusionPass::onContextCreated() {
     for (EffectTarget& t : m_Occlusion) t.forgetFramebuffer();
 }
 
-ShaderP* AmbientOcclusionPass::programOf(Renderer& renderer, Program& slot, const std::string& name,
-                                         const std::string& source) {
+ShaderP* AmbientOcclusionPass::programOf(Renderer& renderer, Program& slot, const char* name,
+                                         std::string (*source)(int), int parameter) {
+    // Built once: a steady frame assembles no source and names no program (no heap block).
     if (slot.program == nullptr) {
-        slot.fragment = std::make_unique<Shader>(source, ShaderType::Fragment, false);
+        slot.fragment = std::make_unique<Shader>(source(parameter), ShaderType::Fragment, false);
         slot.program = std::make_unique<ShaderP>(name, renderer.shaders()[0], *slot.fragment);
     }
     return slot.program->isCompiled() ? slot.program.get() : nullptr;
@@ -87,13 +88,17 @@ bool AmbientOcclusionPass::draw(FrameContext& frame, const ComponentCamera& lens
         m_OcclusionProgram.fragment.reset();
         m_Samples = samples;
     }
-    ShaderP* depthProgram =
-        programOf(renderer, m_DepthProgram, "SSAO_View_Depth", shaders::assembleOcclusionDepthFragment(m_ReversedZ));
-    ShaderP* occlusionProgram = programOf(renderer, m_OcclusionProgram, "SSAO_Occlusion_" + std::to_string(samples),
-                                          shaders::assembleOcclusionFragment(samples));
-    ShaderP* blurProgram = programOf(renderer, m_BlurProgram, "SSAO_Blur", shaders::assembleOcclusionBlurFragment());
-    ShaderP* upsampleProgram =
-        programOf(renderer, m_UpsampleProgram, "SSAO_Upsample", shaders::assembleOcclusionUpsampleFragment(m_ReversedZ));
+    const int reversed = m_ReversedZ ? 1 : 0;
+    ShaderP* depthProgram = programOf(
+        renderer, m_DepthProgram, "SSAO_View_Depth", [](int r) { return shaders::assembleOcclusionDepthFragment(r != 0); },
+        reversed);
+    ShaderP* occlusionProgram = programOf(renderer, m_OcclusionProgram, "SSAO_Occlusion",
+                                          [](int n) { return shaders::assembleOcclusionFragment(n); }, samples);
+    ShaderP* blurProgram = programOf(renderer, m_BlurProgram, "SSAO_Blur",
+                                     [](int) { return shaders::assembleOcclusionBlurFragment(); }, 0);
+    ShaderP* upsampleProgram = programOf(
+        renderer, m_UpsampleProgram, "SSAO_Upsample",
+        [](int r) { return shaders::assembleOcclusionUpsampleFragment(r != 0); }, reversed);
     if (!depthProgram || !occlusionProgram || !blurProgram || !upsampleProgram) return false;
 
     const unsigned w = reducedSize(width, divisor);

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ComponentCamera;
 
@@ -78,7 +79,7 @@ private:
         std::unique_ptr<ShaderP> program;
     };
     /// Builds `slot` from `source` unless it holds a program already.
-    ShaderP* programOf(Renderer& renderer, Program& slot, const std::string& name, const std::string& source);
+    ShaderP* programOf(Renderer& renderer, Program& slot, const char* name, std::string (*source)(int), int parameter);
 
     Program m_DepthProgram;
     Program m_OcclusionProgram;

@@ -49,9 +49,10 @@ void BloomChainPass::onContextCreated() {
     for (EffectTarget& t : m_UpLevels) t.forgetFramebuffer();
 }
 
-ShaderP* BloomChainPass::programOf(Renderer& renderer, Program& slot, const char* name, const std::string& source) {
+ShaderP* BloomChainPass::programOf(Renderer& renderer, Program& slot, const char* name, std::string (*source)()) {
+    // Built once: a steady frame assembles no source (no heap block).
     if (slot.program == nullptr) {
-        slot.fragment = std::make_unique<Shader>(source, ShaderType::Fragment, false);
+        slot.fragment = std::make_unique<Shader>(source(), ShaderType::Fragment, false);
         slot.program = std::make_unique<ShaderP>(name, renderer.shaders()[0], *slot.fragment);
     }
     return slot.program->isCompiled() ? slot.program.get() : nullptr;
@@ -61,9 +62,9 @@ std::uint32_t BloomChainPass::draw(Renderer& renderer, GLStateCache& cache, std:
                                    const BloomSettings& settings, bool linearCurve, unsigned width,
                                    unsigned height) {
     FullscreenTriangle* triangle = renderer.screenTriangle();
-    ShaderP* prefilter = programOf(renderer, m_Prefilter, "Bloom_Prefilter", shaders::assembleBloomPrefilterFragment());
-    ShaderP* down = programOf(renderer, m_Down, "Bloom_Down", shaders::assembleBloomDownFragment());
-    ShaderP* up = programOf(renderer, m_Up, "Bloom_Up", shaders::assembleBloomUpFragment());
+    ShaderP* prefilter = programOf(renderer, m_Prefilter, "Bloom_Prefilter", &shaders::assembleBloomPrefilterFragment);
+    ShaderP* down = programOf(renderer, m_Down, "Bloom_Down", &shaders::assembleBloomDownFragment);
+    ShaderP* up = programOf(renderer, m_Up, "Bloom_Up", &shaders::assembleBloomUpFragment);
     if (triangle == nullptr || !prefilter || !down || !up) return 0;
 
     const int levels = levelCount(settings.levels, width, height);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -60,7 +61,7 @@ private:
         std::unique_ptr<Shader> fragment;
         std::unique_ptr<ShaderP> program;
     };
-    ShaderP* programOf(Renderer& renderer, Program& slot, const char* name, const std::string& source);
+    ShaderP* programOf(Renderer& renderer, Program& slot, const char* name, std::string (*source)());
 
     Program m_Prefilter;
     Program m_Down;

@@ -37,11 +37,6 @@ glm::vec4 intensities(const SunLight& light, float w) {
     return {light.ambientIntensity, light.diffuseIntensity, light.specularIntensity, w};
 }
 
-void sendMaterials() {
-    const std::vector<glm::vec4>& materials = Material::materialList;
-    sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
-}
-
 void drawLightVolume(FrameContext& frame, PointLight& light, Mesh& volume) {
     const ComponentCamera* lens = frame.camera.getComponent<ComponentCamera>();
     const glm::vec3& cameraPosition = frame.cameraPosition;
@@ -87,6 +82,12 @@ void drawFullscreenLight(FrameContext& frame, SunLight& light) {
 }
 
 } // namespace
+
+void sendMaterials() {
+    const std::vector<glm::vec4>& materials = Material::materialList;
+    sendUniform4fv("materials[0]", materials.data(),
+                   static_cast<int>(std::min<std::size_t>(materials.size(), Material::MAX_MATERIALS)));
+}
 
 void StencilPass::draw(FrameContext& frame) {
     beginPass(frame, declaration);

@@ -46,6 +46,10 @@ inline constexpr PassState LIGHT_STATE{
     CHANNELS_RGB,
     CullMode::Back};
 
+/// Sends the material table (its first Material::MAX_MATERIALS entries) to the current light
+/// program's "materials".
+void sendMaterials();
+
 /// Every light of the scene into `Lighting`: point, spot and rod lights as light volumes (one
 /// draw each) or in one tiled draw (TiledLightingPass), then sun and directional lights over the
 /// whole screen, then the image-based term when the frame adds it.

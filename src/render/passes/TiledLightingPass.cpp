@@ -248,7 +248,7 @@ bool TiledLightingPass::draw(FrameContext& frame) {
     shader->bind();
     upload(frame.cache);
     bindPassInputs(frame, declaration.inputs);
-    sendUniform4fv("materials[0]", materials.data(), static_cast<int>(std::min<std::size_t>(materials.size(), 255)));
+    sendMaterials();
     sendUniform4f("ScreenData", 0.0f, renderer.gamma, static_cast<float>(width), static_cast<float>(height));
     sendUniform2i("TileGrid", static_cast<int>(TiledLightCulling::TILE_SIZE), static_cast<int>(m_Culling.tilesX()));
     drawFullscreenTriangle(frame.cache, *renderer.screenTriangle(), width, height);

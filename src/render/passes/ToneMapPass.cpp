@@ -53,7 +53,7 @@ void FinalPass::draw(FrameContext& frame, bool toTarget) {
 void ComposedFinalPass::draw(FrameContext& frame, bool toTarget) {
     const PassDeclaration declared = withFog(toTarget ? toOutput : toImage, frame.renderer);
     beginPass(frame, declared);
-    ScreenPass pass(frame, declared, *frame.renderer.composedFinalProgram());
+    ScreenPass pass(frame, declared, *frame.renderer.composedFinalProgramForFrame());
     compositionUniforms(pass, frame.renderer);
     toneMapUniforms(pass, frame.renderer);
     pass.draw();

@@ -177,6 +177,21 @@ uniform sampler2D gGodsRaysMap;
 uniform vec4 HDRInfo;
 uniform ivec2 Has;
 
+// The settings the tone mapping tests. A program compiled for one frame's settings defines them
+// as constants (the dead branches then cost nothing); otherwise they read the uniforms.
+#ifndef LIGHTING_OFF
+#define LIGHTING_OFF (Has.y == 0)
+#endif
+#ifndef TONE_MAPPING_ON
+#define TONE_MAPPING_ON (HDRInfo.y == 1.0)
+#endif
+#ifndef CURVE_IS
+#define CURVE_IS(k) (HDRInfo.w == k)
+#endif
+#ifndef GOD_RAYS_ON
+#define GOD_RAYS_ON (Has.x == 1)
+#endif
+
 vec3 Uncharted(vec3 x){
     const float A = 0.15;
     const float B = 0.50;
@@ -209,24 +224,24 @@ vec3 ToneMappedScene(vec2 uv){
     vec3 diffuse = texture2D(gDiffuseMap, uv).rgb;
     vec3 lighting = texture2D(lightingBuffer, uv).rgb;
     vec3 normals = DecodeOctahedron(texture2D(gNormalMap, uv).rg);
-    if(Has.y == 0 || distance(normals, ConstantOneVec3) < 0.01)
+    if(LIGHTING_OFF || distance(normals, ConstantOneVec3) < 0.01)
         lighting = diffuse;
-    else if(HDRInfo.y == 1.0){
-        if(HDRInfo.w == 0.0){
+    else if(TONE_MAPPING_ON){
+        if(CURVE_IS(0.0)){
             lighting = lighting / (lighting + ConstantOneVec3);
-        }else if(HDRInfo.w == 1.0){
+        }else if(CURVE_IS(1.0)){
             vec3 x = max(ConstantZeroVec3, lighting - 0.004);
             lighting = (x * (6.2 * x + 0.5)) / (x * (6.2 * x + 1.7) + 0.06);
-        }else if(HDRInfo.w == 2.0){
+        }else if(CURVE_IS(2.0)){
             lighting = ConstantOneVec3 - exp(-lighting * HDRInfo.x);
-        }else if(HDRInfo.w == 3.0){
+        }else if(CURVE_IS(3.0)){
             const float W = 11.2;
             lighting = HDRInfo.x * Uncharted(lighting) / Uncharted(vec3(W));
-        }else if(HDRInfo.w == 4.0){
+        }else if(CURVE_IS(4.0)){
             lighting = PBRNeutral(lighting * HDRInfo.x);
         }
     }
-    if(Has.x == 1)
+    if(GOD_RAYS_ON)
         lighting += texture2D(gGodsRaysMap, uv).rgb * HDRInfo.z;
     return lighting;
 }
@@ -337,6 +352,16 @@ uniform sampler2D gDepthMap;
 uniform int HasBloom;
 uniform int HasFog;
 uniform int OutputSRGB;
+
+#ifndef BLOOM_ON
+#define BLOOM_ON (HasBloom == 1)
+#endif
+#ifndef FOG_ON
+#define FOG_ON (HasFog == 1)
+#endif
+#ifndef OUTPUT_SRGB
+#define OUTPUT_SRGB (OutputSRGB == 1)
+#endif
 uniform vec4 FogColor;
 uniform float FogDistNull;
 uniform float FogDistBlend;
@@ -350,17 +375,17 @@ void main(){
 #else
     vec3 scene = texture2D(SceneTexture, texcoords).rgb;
 #endif
-    if(HasBloom == 1)
+    if(BLOOM_ON)
         scene += texture2D(gBloomMap, texcoords).rgb;
     vec4 result = vec4(scene, 1.0);
-    if(HasFog == 1){
+    if(FOG_ON){
         float distFrag = distance(GetWorldPosition(texcoords, CameraNear, CameraFar), CameraPosition);
         float distVoid = FogDistNull + FogDistBlend;
         float omega = smoothstep(0.0, 1.0, (FogDistBlend - (distVoid - distFrag)) / FogDistBlend);
         vec4 fogColor = FogColor * clamp(omega, 0.0, 1.0);
         result = PaintersAlgorithm(fogColor, result);
     }
-    if(OutputSRGB == 1){
+    if(OUTPUT_SRGB){
         vec3 linear = clamp(result.rgb, 0.0, 1.0);
         vec3 low = linear * 12.92;
         vec3 high = 1.055 * pow(linear, vec3(1.0 / 2.4)) - 0.055;

@@ -5,17 +5,22 @@
 
 #include "render/shaders/ShaderSources.h"
 
+#include "resources/Material.h"
+
 #include <string>
 
 namespace Engine::epriv::shaders::source {
 
 namespace {
 
-// Uniforms shared by both light variants. Positions are reconstructed with the logarithmic
-// helpers, which invert the depth the geometry pass writes.
-constexpr std::string_view lightHeader = R"GLSL(
-#define MATERIAL_COUNT_LIMIT 255
-USE_LOG_DEPTH_FRAG_WORLD_POSITION
+/// The size of the shaders' material array: the materials the lighting passes can address.
+std::string materialCountLimit() {
+    return "#define MATERIAL_COUNT_LIMIT " + std::to_string(Material::MAX_MATERIALS) + "\n";
+}
+
+// Uniforms shared by both light variants (after the material count's line). Positions are
+// reconstructed with the logarithmic helpers, which invert the depth the geometry pass writes.
+constexpr std::string_view lightHeader = R"GLSL(USE_LOG_DEPTH_FRAG_WORLD_POSITION
 
 uniform vec4 LightDataA;
 uniform vec4 LightDataB;
@@ -420,14 +425,14 @@ vec3 ImportanceSampleGGX(vec2 Xi, vec3 N, float _a2){
 
 std::string lightFragment() {
     std::string text;
-    text.append(lightHeader).append(lightModels).append(lightShadeOpening);
+    text.append("\n").append(materialCountLimit()).append(lightHeader).append(lightModels).append(lightShadeOpening);
     text.append(lightShadeAllModels).append(lightShadeClosing).append(lightKinds).append(lightVolumeMain);
     return text;
 }
 
 std::string lightOptimizedFragment() {
     std::string text;
-    text.append(lightHeader).append(lightModels).append(lightShadeOpening);
+    text.append("\n").append(materialCountLimit()).append(lightHeader).append(lightModels).append(lightShadeOpening);
     text.append(lightShadeBlinnPhongOnly).append(lightShadeClosing).append(lightKinds).append(lightVolumeMain);
     return text;
 }
@@ -457,16 +462,14 @@ void main(){
 
 std::string lightTiledFragment() {
     std::string text;
-    text.append(lightHeader).append(lightModels).append(lightShadeOpening);
+    text.append("\n").append(materialCountLimit()).append(lightHeader).append(lightModels).append(lightShadeOpening);
     text.append(lightShadeAllModels).append(lightShadeClosing).append(lightKinds).append(lightTiledMain);
     return text;
 }
 
 // Image-based ambient light: irradiance for the diffuse part, the prefiltered environment and
 // the split-sum table for the specular part, raised to 1 / gamma.
-extern const std::string_view lightGIFragment = R"GLSL(
-#define MATERIAL_COUNT_LIMIT 255
-const float MAX_REFLECTION_LOD = 5.0;
+constexpr std::string_view lightGIBody = R"GLSL(const float MAX_REFLECTION_LOD = 5.0;
 USE_LOG_DEPTH_FRAG_WORLD_POSITION
 
 uniform sampler2D gDiffuseMap;
@@ -514,6 +517,12 @@ void main(){
     gl_FragColor = vec4(TotalIrradiance * factors.z, 1.0);
 }
 )GLSL";
+
+std::string lightGIFragment() {
+    std::string text("\n");
+    text.append(materialCountLimit()).append(lightGIBody);
+    return text;
+}
 
 // Cosine-weighted hemisphere integral around the direction of the cube face texel, by the
 // midpoint rule on a grid of 126 x 32 steps of about 0.05 radians that divide the hemisphere

@@ -147,7 +147,7 @@ std::string rawShaderText(BuiltinShader id) {
     case S::FinalFragment: return std::string(source::finalFragment);
     case S::LightFragment: return source::lightFragment();
     case S::LightOptimizedFragment: return source::lightOptimizedFragment();
-    case S::LightGIFragment: return std::string(source::lightGIFragment);
+    case S::LightGIFragment: return source::lightGIFragment();
     case S::CubemapConvoludeFragment: return std::string(source::cubemapConvoludeFragment);
     case S::CubemapPrefilterEnvFragment: return source::cubemapPrefilterEnvFragment();
     case S::BRDFPrecomputeFragment: return source::brdfPrecomputeFragment();
@@ -231,6 +231,18 @@ std::string assembleComposedFinalFragment() {
     std::string text = "\n#define COMPOSED\n";
     text.append(constantsCode).append(normalEncodingFunctions);
     text.append(source::hdrToneMapFunctions).append(source::finalFragment);
+    return text;
+}
+
+std::string assembleComposedFinalFragment(const ComposedFinalVariant& v) {
+    const auto flag = [](const char* name, bool on) { return std::string("#define ") + name + (on ? " true\n" : " false\n"); };
+    std::string defines;
+    defines.append(flag("LIGHTING_OFF", !v.lighting)).append(flag("TONE_MAPPING_ON", v.toneMapping));
+    defines.append("#define CURVE_IS(k) (k == " + std::to_string(v.curve) + ".0)\n");
+    defines.append(flag("GOD_RAYS_ON", v.godRays)).append(flag("BLOOM_ON", v.bloom)).append(flag("FOG_ON", v.fog));
+    defines.append(flag("OUTPUT_SRGB", v.outputSRGB));
+    std::string text = assembleComposedFinalFragment();
+    text.insert(1, defines);
     return text;
 }
 

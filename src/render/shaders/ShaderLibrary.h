@@ -124,6 +124,21 @@ struct TiledLightVariant {
 /// from the light to the displayable image when nothing (depth of field) sits between them.
 [[nodiscard]] std::string assembleComposedFinalFragment();
 
+/// What the composed final pass is compiled for: one frame's tone mapping, god rays, bloom, fog
+/// and output encoding, fixed instead of tested on uniforms.
+struct ComposedFinalVariant {
+    bool lighting = true;
+    bool toneMapping = true;
+    int curve = 0; ///< HDRToneMapAlgorithm
+    bool godRays = false;
+    bool bloom = false;
+    bool fog = false;
+    bool outputSRGB = false;
+    bool operator==(const ComposedFinalVariant&) const = default;
+};
+/// The composed final fragment with `variant` compiled in.
+[[nodiscard]] std::string assembleComposedFinalFragment(const ComposedFinalVariant& variant);
+
 /**
  * @brief The geometry fragment ("geometry.frag") reading only the material inputs in `inputs`
  *        (bit i for MaterialComponentType i); the diffuse texture is always read.

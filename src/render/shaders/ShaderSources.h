@@ -37,7 +37,7 @@ std::string lightOptimizedFragment();
 std::string lightTiledFragment();
 /// The depth range of each screen tile, one fragment per tile.
 extern const std::string_view tileDepthRangeFragment;
-extern const std::string_view lightGIFragment;
+std::string lightGIFragment();
 extern const std::string_view cubemapConvoludeFragment;
 std::string cubemapPrefilterEnvFragment();
 std::string brdfPrecomputeFragment();

@@ -75,6 +75,8 @@ uniform int AnimationPlaying;
 uniform mat4 gBones[100];
 #endif
 uniform int InstancedDraw;
+// The material's texture transform less the identity (zero, the default, leaves uv alone).
+uniform mat3 MaterialUVTransformOffIdentity;
 uniform vec4 Object_Color;
 uniform vec3 Gods_Rays_Color;
 
@@ -137,7 +139,7 @@ void main(){
     CamPosition = CameraPosition;
     TangentCameraPos = TBN * CameraPosition;
     TangentFragPos = TBN * WorldPosition;
-    UV = uv;
+    UV = uv + (MaterialUVTransformOffIdentity * vec3(uv, 1.0)).xy;
 }
 )GLSL";
 
