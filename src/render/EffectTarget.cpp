@@ -89,8 +89,13 @@ void EffectTarget::release() {
     m_Complete = false;
 }
 
-void EffectTarget::forgetFramebuffer() {
-    m_Framebuffer = 0;
+void EffectTarget::resetFramebuffer() {
+    if (m_Framebuffer != 0) {
+        GLStateCache* cache = GLStateCache::current();
+        if (cache != nullptr) cache->deleteFramebuffer(m_Framebuffer);
+        else glDeleteFramebuffers(1, &m_Framebuffer);
+        m_Framebuffer = 0;
+    }
     m_Complete = false;
 }
 

@@ -4,7 +4,7 @@
 // owns it sizes it for each frame (`ensure`): a target of the same size and format is kept.
 //
 // Owns its GL texture and framebuffer; main thread only, the GL context current for `ensure`,
-// `release` and destruction. After a context re-creation call `forgetFramebuffer`: framebuffers
+// `release` and destruction. After a context (re-)creation call `resetFramebuffer`: framebuffers
 // are not shared between contexts, and the next `ensure` makes a new one.
 
 #include <cstdint>
@@ -34,8 +34,9 @@ public:
     void bind(GLStateCache& cache) const;
     /// Deletes the texture and the framebuffer.
     void release();
-    /// Drops the framebuffer's name without deleting it (it belonged to a context that is gone).
-    void forgetFramebuffer();
+    /// Deletes the framebuffer (the name is deleted in the current context: where the context
+    /// was kept, as on a resize, it would otherwise live on) and keeps the texture.
+    void resetFramebuffer();
 
     [[nodiscard]] std::uint32_t texture() const { return m_Texture; }
     [[nodiscard]] unsigned width() const { return m_Width; }

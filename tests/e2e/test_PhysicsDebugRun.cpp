@@ -66,7 +66,7 @@ Run longestRun(const sf::Image& image, int channel, bool vertical) {
         unsigned length = 0;
         for (unsigned a = 0; a <= along; ++a) {
             const unsigned x = vertical ? l : a, y = vertical ? a : l;
-            const bool report = x < 360 && y < 170;
+            const bool report = x < 500 && y < 240; // the timing report with its frame-time bars
             if (a < along && !report && dominated(image.getPixel(x, y), channel)) {
                 ++length;
                 continue;

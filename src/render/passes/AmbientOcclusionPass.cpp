@@ -51,8 +51,8 @@ void AmbientOcclusionPass::reset() {
 }
 
 void AmbientOcclusionPass::onContextCreated() {
-    m_ViewDepth.forgetFramebuffer();
-    for (EffectTarget& t : m_Occlusion) t.forgetFramebuffer();
+    m_ViewDepth.resetFramebuffer();
+    for (EffectTarget& t : m_Occlusion) t.resetFramebuffer();
 }
 
 ShaderP* AmbientOcclusionPass::programOf(Renderer& renderer, Program& slot, const char* name,

@@ -45,8 +45,8 @@ void BloomChainPass::reset() {
 }
 
 void BloomChainPass::onContextCreated() {
-    for (EffectTarget& t : m_DownLevels) t.forgetFramebuffer();
-    for (EffectTarget& t : m_UpLevels) t.forgetFramebuffer();
+    for (EffectTarget& t : m_DownLevels) t.resetFramebuffer();
+    for (EffectTarget& t : m_UpLevels) t.resetFramebuffer();
 }
 
 ShaderP* BloomChainPass::programOf(Renderer& renderer, Program& slot, const char* name, std::string (*source)()) {
