@@ -7,6 +7,8 @@
 
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/Audio/SoundFileFactory.hpp>
+#include <SFML/Audio/SoundFileWriter.hpp>
 
 #include <fstream>
 #include <iostream>
@@ -18,11 +20,24 @@ namespace {
 
 bool soundOn() { return epriv::Core::soundManager != nullptr && epriv::Core::soundManager->enabled(); }
 
+/// SFML registers its sound file readers on the first use of its file factory, and that
+/// registration is not thread-safe: two workers opening their first sound files at once can
+/// corrupt its list (a crash at start-up, or a double free at exit). The first use is made here,
+/// on the main thread, before any decode is queued; asking for a writer by name opens no file.
+void registerSoundFileReadersOnce() {
+    static const bool registered = [] {
+        delete sf::SoundFileFactory::createWriterFromFilename("readers.wav");
+        return true;
+    }();
+    static_cast<void>(registered);
+}
+
 } // namespace
 
 Sound::Sound(const std::string& file, SoundLoading loading) : EngineResource(file), m_Loading(loading) {
     // Without a device no SFML audio object may exist: the first one would open it.
     if (!soundOn()) return;
+    registerSoundFileReadersOnce();
     if (m_Loading == SoundLoading::Decoded) m_Buffer = std::make_unique<sf::SoundBuffer>();
     const bool checkOnly = m_Loading == SoundLoading::Streamed;
     if (epriv::ThreadManager* workers = epriv::Core::threadManager) {
